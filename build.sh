@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what the build needs, builds the plug-in modules in Release, installs them for
+# the current user and shows what a host sees of them.
+source "$(dirname "$0")/scripts/common.sh"
+
+install_packages "${VANTREL_BUILD_PACKAGES[@]}"
+
+build_dir="${VANTREL_ROOT}/build/release"
+configure_and_build "${build_dir}" Release -DBUILD_TESTING=OFF
+
+cmake --install "${build_dir}" --component plugins
+
+echo
+"${build_dir}/vantrel-inspect" "${HOME}/.vst3/Vantrel.vst3"

@@ -1,0 +1,74 @@
+# The one static library: framework modules, the maker's library, the processor, the editor
+# and the embedded resources compile here once. Every format module, test, benchmark and
+# tool links it through the VantrelPlugin interface target.
+
+juce_add_plugin (Vantrel
+    PRODUCT_NAME              "${VANTREL_PRODUCT_NAME}"
+    DESCRIPTION               "${VANTREL_DESCRIPTION}"
+    COMPANY_NAME              "${VANTREL_COMPANY_NAME}"
+    COMPANY_WEBSITE           "${VANTREL_COMPANY_WEBSITE}"
+    COMPANY_EMAIL             "${VANTREL_COMPANY_EMAIL}"
+    VERSION                   "${VANTREL_VERSION}"
+    PLUGIN_MANUFACTURER_CODE  "${VANTREL_MANUFACTURER_CODE}"
+    PLUGIN_CODE               "${VANTREL_PLUGIN_CODE}"
+    IS_SYNTH                  FALSE
+    NEEDS_MIDI_INPUT          FALSE
+    NEEDS_MIDI_OUTPUT         FALSE
+    IS_MIDI_EFFECT            FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES           ${VANTREL_VST3_CATEGORIES}
+    AAX_IDENTIFIER            "${VANTREL_AAX_IDENTIFIER}"
+    COPY_PLUGIN_AFTER_BUILD   FALSE
+    FORMATS                   VST3)
+
+# Values the framework's plug-in definitions do not carry.
+string (REPLACE ";" "\", \"" VANTREL_CLAP_FEATURES_LIST "${VANTREL_CLAP_FEATURES}")
+configure_file (cmake/VantrelIdentity.h.in "${CMAKE_BINARY_DIR}/generated/VantrelIdentity.h" @ONLY)
+
+include (Resources)
+
+set (VANTREL_OWN_SOURCES
+    modules/nivra/PluginBase.h
+    source/VantrelTest.h
+    source/VantrelTest.cpp)
+
+target_sources (Vantrel PRIVATE ${VANTREL_OWN_SOURCES})
+vantrel_strict_warnings (${VANTREL_OWN_SOURCES})
+
+target_include_directories (Vantrel PUBLIC
+    "${CMAKE_CURRENT_SOURCE_DIR}/modules"
+    "${CMAKE_CURRENT_SOURCE_DIR}/source"
+    "${CMAKE_BINARY_DIR}/generated")
+
+target_compile_definitions (Vantrel PUBLIC
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    # No curl or gtk web view on these machines; the plug-in needs neither.
+    JUCE_USE_CURL=0
+    JUCE_WEB_BROWSER=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    # The inspector and the test hosts use the framework's VST3 hosting; the VST3 wrapper
+    # is written to share the interface implementation with it.
+    JUCE_PLUGINHOST_VST3=1
+    # Tests and tools run the message loop for a while to let posted work happen.
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+target_link_libraries (Vantrel
+    PRIVATE
+        VantrelResources
+        juce::juce_audio_utils
+        juce::juce_gui_extra
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+# Consumers outside the framework's plug-in helper see the module headers through this
+# target; linking the modules themselves again would compile them a second time.
+add_library (VantrelPlugin INTERFACE)
+target_link_libraries (VantrelPlugin INTERFACE Vantrel VantrelResources)
+target_include_directories (VantrelPlugin INTERFACE
+    $<TARGET_PROPERTY:Vantrel,INCLUDE_DIRECTORIES>
+    "${CMAKE_BINARY_DIR}/juce_binarydata_VantrelResources/JuceLibraryCode")
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_link_libraries (VantrelPlugin INTERFACE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()

@@ -1,0 +1,43 @@
+# GoogleTest suites, run by CTest. A failed framework assertion only prints a line, so
+# that line fails the test too.
+
+find_package (GTest REQUIRED)
+include (GoogleTest)
+
+add_library (VantrelTestMain STATIC tests/helpers/JuceTestMain.cpp)
+target_link_libraries (VantrelTestMain PUBLIC VantrelPlugin GTest::gtest)
+vantrel_strict_warnings (tests/helpers/JuceTestMain.cpp)
+
+# vantrel_add_test (<name> <sources>...): a suite with the framework's message thread
+# running on its main thread.
+function (vantrel_add_test name)
+    add_executable (${name} ${ARGN})
+    target_link_libraries (${name} PRIVATE VantrelTestMain)
+    target_include_directories (${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    vantrel_strict_warnings (${ARGN})
+    gtest_discover_tests (${name}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
+endfunction()
+
+vantrel_add_test (ProcessorTests
+    tests/BusLayoutTest.cpp
+    tests/LatencyTest.cpp
+    tests/PresetTest.cpp
+    tests/ProcessorBaseTest.cpp
+    tests/ResourcesTest.cpp
+    tests/StateRoundTripTest.cpp
+    tests/helpers/ProcessorFixture.h)
+
+# The inspector against the VST3 module it would be pointed at after installing.
+add_test (NAME InspectorReportsTruncatedLatency
+    COMMAND vantrel-inspect --rate 44100 --delay-ms 350 "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+set_tests_properties (InspectorReportsTruncatedLatency PROPERTIES
+    PASS_REGULAR_EXPRESSION "latency: 15434 samples at 44100 Hz \\(350 ms\\)")
+add_test (NAME InspectorReportsLatencyAt48k
+    COMMAND vantrel-inspect --rate 48000 --delay-ms 9 "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+set_tests_properties (InspectorReportsLatencyAt48k PROPERTIES
+    PASS_REGULAR_EXPRESSION "latency: 431 samples at 48000 Hz \\(9 ms\\)")
+
+target_compile_definitions (ProcessorTests PRIVATE
+    VANTREL_RESOURCES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/resources")

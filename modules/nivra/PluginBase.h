@@ -1,0 +1,132 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+namespace nivra
+{
+
+/** The parameters a processor declares, in the order the host will see them. */
+using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
+
+/**
+    A ready-made effect processor: stereo "Input" and "Output" buses that a host may switch
+    to mono together, a parameter tree filled by Processor::declareParameters, fixed
+    answers for programs, MIDI and tail, a denormal guard around the audio hook, and the
+    parameter tree as the plug-in state.
+
+    Processor derives from this template, names itself as the argument and provides
+    a static declareParameters (ParameterList&), releaseResources, createEditor and
+    processAudio.
+*/
+template <typename Processor>
+class PluginBase : public juce::AudioProcessor
+{
+public:
+    PluginBase()
+        : juce::AudioProcessor (BusesProperties()
+                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        , parameterTree (*this, nullptr, "Parameters", collectParameters())
+    {
+    }
+
+    ~PluginBase() override = default;
+
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameterTree; }
+
+    //==============================================================================
+    const juce::String getName() const override { return JucePlugin_Name; }
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override
+    {
+        setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
+    }
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        // In place: whatever processAudio leaves in the buffer is the output.
+        juce::ScopedNoDenormals noDenormals;
+        processAudio (buffer);
+    }
+
+    // Double precision is not offered, so a host never calls this with real audio.
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override {}
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override
+    {
+        if (auto xml = createStateXml())
+            copyXmlToBinary (*xml, destData);
+    }
+
+    void setStateInformation (const void* data, int sizeInBytes) override
+    {
+        if (auto xml = parseStateXml (data, sizeInBytes))
+            restoreStateXml (*xml);
+    }
+
+    /** Mono to mono and stereo to stereo; only the main buses are looked at. */
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override
+    {
+        const auto output = layouts.getMainOutputChannelSet();
+
+        if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+            return false;
+
+        return layouts.getMainInputChannelSet() == output;
+    }
+
+    /** The audio hook, called on the audio thread once per float block, in place. */
+    virtual void processAudio (juce::AudioBuffer<float>& buffer) = 0;
+
+protected:
+    /** The parameter tree as XML, copied under the tree's own lock. */
+    std::unique_ptr<juce::XmlElement> createStateXml() { return parameterTree.copyState().createXml(); }
+
+    /** The state held by a blob, or null when the blob is damaged or its root is not the
+        tree's type (in any letter case): such a blob must change nothing. */
+    std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInBytes) const
+    {
+        auto xml = getXmlFromBinary (data, sizeInBytes);
+
+        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterTree.state.getType().toString()))
+            return {};
+
+        return xml;
+    }
+
+    void restoreStateXml (const juce::XmlElement& xml) { parameterTree.replaceState (juce::ValueTree::fromXml (xml)); }
+
+private:
+    // Runs while the base is still being built: declareParameters must not touch instance data.
+    static juce::AudioProcessorValueTreeState::ParameterLayout collectParameters()
+    {
+        ParameterList list;
+        Processor::declareParameters (list);
+
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        for (auto& parameter : list)
+            layout.add (std::move (parameter));
+
+        return layout;
+    }
+
+    juce::AudioProcessorValueTreeState parameterTree;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginBase)
+};
+
+} // namespace nivra

@@ -1,0 +1,43 @@
+# Shared by build.sh and test.sh: package installation and the CMake build.
+
+set -euo pipefail
+
+VANTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Debian packages the build needs; the framework's own -dev dependencies come with
+# juce-modules-source.
+VANTREL_BUILD_PACKAGES=(
+    juce-modules-source cmake g++ pkg-config ccache make
+    fonts-bebas-neue fonts-roboto-unhinted
+)
+VANTREL_TEST_PACKAGES=(libgtest-dev xvfb x11-utils xauth)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs only what is missing, so a second run does not touch apt at all.
+install_packages() {
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    done
+    if [ "${#missing[@]}" -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        as_root apt-get update
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+    fi
+}
+
+# Fresh build folders and worktrees share compiled framework objects through the cache.
+export CCACHE_BASEDIR="${VANTREL_ROOT}"
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime,time_macros}"
+
+# configure_and_build <build folder> <build type> [extra cmake arguments...]
+configure_and_build() {
+    local dir="$1" type="$2"
+    shift 2
+    cmake -S "${VANTREL_ROOT}" -B "${dir}" -DCMAKE_BUILD_TYPE="${type}" "$@"
+    cmake --build "${dir}" --parallel "$(nproc)"
+}

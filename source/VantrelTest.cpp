@@ -1,0 +1,153 @@
+#include "VantrelTest.h"
+
+#include <cmath>
+#include <limits>
+
+const juce::String delayParameterId { "customDelayMS" };
+
+namespace
+{
+    const juce::Identifier presetAttribute { "preset" };
+
+    bool isStoredPresetIndex (int index) noexcept
+    {
+        return index >= 0 && index < VantrelTest::numPresets;
+    }
+} // namespace
+
+VantrelTest::VantrelTest()
+{
+    delayParameter = dynamic_cast<juce::AudioParameterInt*> (getParameterTree().getParameter (delayParameterId));
+    jassert (delayParameter != nullptr);
+
+    // No initial update: the latency stays at 0 until the first preparation.
+    delayAttachment.emplace (*delayParameter, [this] (float value) { delayChanged (value); }, nullptr);
+}
+
+VantrelTest::~VantrelTest()
+{
+    // Detach from the parameter before the base destroys the parameter tree.
+    delayAttachment.reset();
+}
+
+void VantrelTest::declareParameters (nivra::ParameterList& list)
+{
+    list.push_back (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { delayParameterId, 102 },
+                                                               "Custom Delay (ms)",
+                                                               0,
+                                                               1000,
+                                                               1000,
+                                                               juce::AudioParameterIntAttributes().withAutomatable (false)));
+}
+
+//==============================================================================
+void VantrelTest::prepareToPlay (double sampleRate, int)
+{
+    preparedSampleRate = sampleRate;
+    updateLatency (delayParameter->get());
+}
+
+void VantrelTest::releaseResources()
+{
+    // The announced latency stays in force until the next preparation.
+    preparedSampleRate = 0.0;
+}
+
+juce::AudioProcessorEditor* VantrelTest::createEditor()
+{
+    // The framework's generic editor serves until the plug-in's own window is built.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void VantrelTest::processAudio (juce::AudioBuffer<float>&)
+{
+}
+
+//==============================================================================
+int VantrelTest::delayToSamples (int delayMs, double sampleRate) noexcept
+{
+    if (! (sampleRate > 0.0))
+        return 0;
+
+    // The quotient first, then the product, truncated: 9 ms at 48 kHz is 431 samples.
+    const auto samples = static_cast<double> (delayMs) / 1000.0 * sampleRate;
+    constexpr auto largest = static_cast<double> (std::numeric_limits<int>::max());
+
+    return samples >= largest ? std::numeric_limits<int>::max() : static_cast<int> (samples);
+}
+
+void VantrelTest::updateLatency (int delayMs)
+{
+    const double rate = preparedSampleRate;
+
+    if (! (rate > 0.0) || ! std::isfinite (rate))
+        return;
+
+    // setLatencySamples announces only a change; the second announcement is unconditional,
+    // so a host always hears of a recomputation.
+    setLatencySamples (delayToSamples (delayMs, rate));
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withLatencyChanged (true));
+}
+
+void VantrelTest::applyPreset (int index)
+{
+    if (index < 0 || index >= customPresetIndex)
+        return;
+
+    struct ScopedLoading
+    {
+        explicit ScopedLoading (std::atomic<bool>& flagIn) : flag (flagIn), previous (flag.exchange (true)) {}
+        ~ScopedLoading() { flag = previous; }
+        std::atomic<bool>& flag;
+        const bool previous;
+    };
+
+    const ScopedLoading loading { presetLoading };
+    presetIndex = index;
+
+    // On the message thread the change callback runs inside this assignment, while the
+    // flag still protects the index.
+    const auto delay = presetDelaysMs[static_cast<size_t> (index)];
+    if (delay != delayParameter->get())
+        *delayParameter = delay;
+}
+
+void VantrelTest::delayChanged (float newDelayMs)
+{
+    if (! presetLoading)
+        presetIndex = customPresetIndex;
+
+    updateLatency (static_cast<int> (newDelayMs));
+}
+
+//==============================================================================
+void VantrelTest::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = createStateXml())
+    {
+        // Replaces a "preset" carried in from a restored state rather than adding a second one.
+        xml->setAttribute (presetAttribute, presetIndex.load());
+        copyXmlToBinary (*xml, destData);
+    }
+}
+
+void VantrelTest::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = parseStateXml (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return;
+
+    restoreStateXml (*xml);
+
+    // Read after replaceState: the change callback inside it has set the custom index,
+    // and the stored index must win. A value outside the table is kept as custom.
+    const auto stored = xml->getIntAttribute (presetAttribute, customPresetIndex);
+    presetIndex = isStoredPresetIndex (stored) ? stored : customPresetIndex;
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VantrelTest();
+}

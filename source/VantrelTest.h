@@ -1,0 +1,66 @@
+#pragma once
+
+#include <nivra/PluginBase.h>
+
+#include <array>
+#include <atomic>
+#include <optional>
+
+/** The identifier of the delay parameter, shared by the processor and the editor. */
+extern const juce::String delayParameterId;
+
+/**
+    Reports a latency of the user's choosing to the host: the delay in milliseconds,
+    converted to whole samples at the prepared rate. The audio passes through unchanged.
+*/
+class VantrelTest final : public nivra::PluginBase<VantrelTest>
+{
+public:
+    static constexpr int numPresets = 5;
+    static constexpr int customPresetIndex = 4;
+    static constexpr std::array<const char*, numPresets> presetNames {
+        "Halcyra Strings Lookahead",
+        "Halcyra Strings Short Mode",
+        "Halcyra Drum Kits Standard",
+        "Halcyra Drum Kits Lookahead",
+        "Custom"
+    };
+    static constexpr std::array<int, numPresets> presetDelaysMs { 1000, 300, 40, 120, -1 };
+
+    VantrelTest();
+    ~VantrelTest() override;
+
+    //==============================================================================
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void processAudio (juce::AudioBuffer<float>& buffer) override;
+
+    static void declareParameters (nivra::ParameterList& list);
+
+    /** Makes preset 0 to 3 current and sets its delay; other indices do nothing.
+        The index survives the delay change because presetLoading is set around it. */
+    void applyPreset (int index);
+
+    /** Converts the delay to samples at the prepared rate and announces it to the host. */
+    void updateLatency (int delayMs);
+
+    /** The delay in whole samples at the given rate; 0 for a rate that is not positive. */
+    static int delayToSamples (int delayMs, double sampleRate) noexcept;
+
+    //==============================================================================
+    // Written by the host's threads and the message thread, hence atomic.
+    juce::AudioParameterInt* delayParameter = nullptr;
+    std::atomic<int> presetIndex { 0 };
+    std::atomic<bool> presetLoading { false };
+    std::atomic<double> preparedSampleRate { 0.0 };
+
+private:
+    void delayChanged (float newDelayMs);
+
+    std::optional<juce::ParameterAttachment> delayAttachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelTest)
+};

@@ -1,0 +1,183 @@
+#include "helpers/ProcessorFixture.h"
+
+#include <cstring>
+
+namespace
+{
+    // The framework's binary envelope, written by hand so damaged variants can be made.
+    juce::MemoryBlock envelope (const juce::String& text, juce::uint32 magic = 0x21324356, std::optional<juce::int32> lengthField = {})
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (static_cast<int> (magic));
+        const auto utf8 = text.toRawUTF8();
+        const auto length = static_cast<juce::int32> (std::strlen (utf8));
+        out.writeInt (lengthField.value_or (length));
+        out.write (utf8, static_cast<size_t> (length));
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    juce::String treeXml (const juce::String& rootTag, int delayMs, const juce::String& presetAttribute)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + rootTag + presetAttribute
+               + "><PARAM id=\"customDelayMS\" value=\"" + juce::String (delayMs) + "\"/></" + rootTag + ">";
+    }
+
+    std::unique_ptr<juce::XmlElement> parseBlob (const juce::MemoryBlock& block)
+    {
+        const auto size = block.getSize();
+        if (size < 9)
+            return {};
+        return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, static_cast<int> (size - 9)));
+    }
+
+    class StateRoundTripTest : public ProcessorFixture
+    {
+    };
+} // namespace
+
+TEST_F (StateRoundTripTest, SavedBlobIsTheEnvelopeAroundTheTreeWithThePreset)
+{
+    setDelay (250);
+    processor.presetIndex = 3;
+    const auto block = saveState();
+
+    ASSERT_GE (block.getSize(), 9u);
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u) << "magic \"VC2!\"";
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0) << "text is zero-terminated";
+
+    const auto xml = parseBlob (block);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Parameters");
+    EXPECT_EQ (xml->getStringAttribute ("preset"), "3");
+    const auto* param = xml->getChildByAttribute ("id", "customDelayMS");
+    ASSERT_NE (param, nullptr);
+    EXPECT_EQ (param->getDoubleAttribute ("value"), 250.0);
+}
+
+TEST_F (StateRoundTripTest, RestoreBringsBackDelayAndPresetIntoANewInstance)
+{
+    setDelay (283);
+    processor.presetIndex = 3;
+    const auto block = saveState();
+
+    std::unique_ptr<juce::AudioProcessor> other (createPluginFilter());
+    auto& restored = dynamic_cast<VantrelTest&> (*other);
+    other->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+    EXPECT_EQ (restored.delayParameter->get(), 283);
+    EXPECT_EQ (restored.presetIndex, 3) << "the stored index overrides the custom index set by the change callback";
+
+    other->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (other->getLatencySamples(), 13583);
+}
+
+TEST_F (StateRoundTripTest, PresetAttributeIsWrittenOnceAfterARestore)
+{
+    restoreState (envelope (treeXml ("Parameters", 40, " preset=\"2\"")));
+    processor.presetIndex = 1;
+
+    const auto xml = parseBlob (saveState());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumAttributes(), 1);
+    EXPECT_EQ (xml->getStringAttribute ("preset"), "1");
+}
+
+namespace
+{
+    struct PresetAttributeCase
+    {
+        const char* attribute;
+        int expectedIndex;
+    };
+
+    void PrintTo (const PresetAttributeCase& c, std::ostream* os) { *os << "[" << c.attribute << "]"; }
+
+    class PresetAttributeTest : public ProcessorFixture, public ::testing::WithParamInterface<PresetAttributeCase>
+    {
+    };
+} // namespace
+
+TEST_P (PresetAttributeTest, RestoredIndexIsReadAsADecimalWithinTheTable)
+{
+    processor.presetIndex = 0;
+    restoreState (envelope (treeXml ("Parameters", 500, GetParam().attribute)));
+
+    EXPECT_EQ (processor.delayParameter->get(), 500);
+    EXPECT_EQ (processor.presetIndex, GetParam().expectedIndex);
+}
+
+// Values outside the table are kept as custom so nothing indexes the preset tables out of range.
+INSTANTIATE_TEST_SUITE_P (Attributes,
+                          PresetAttributeTest,
+                          ::testing::Values (PresetAttributeCase { " preset=\"1\"", 1 },
+                                             PresetAttributeCase { " preset=\" +3\"", 3 },
+                                             PresetAttributeCase { "", VantrelTest::customPresetIndex },
+                                             PresetAttributeCase { " Preset=\"2\"", VantrelTest::customPresetIndex },
+                                             PresetAttributeCase { " preset=\"abc\"", 0 },
+                                             PresetAttributeCase { " preset=\"9\"", VantrelTest::customPresetIndex },
+                                             PresetAttributeCase { " preset=\"-1\"", VantrelTest::customPresetIndex }));
+
+TEST_F (StateRoundTripTest, RootTagIsMatchedWithoutRegardToCase)
+{
+    restoreState (envelope (treeXml ("PARAMETERS", 120, " preset=\"3\"")));
+
+    EXPECT_EQ (processor.delayParameter->get(), 120);
+    EXPECT_EQ (processor.presetIndex, 3);
+}
+
+namespace
+{
+    // Made on demand: blocks that outlive main() would trip the framework's leak detector.
+    struct IgnoredBlob
+    {
+        const char* what;
+        juce::MemoryBlock (*make)();
+    };
+
+    void PrintTo (const IgnoredBlob& c, std::ostream* os) { *os << c.what; }
+
+    class IgnoredBlobTest : public ProcessorFixture, public ::testing::WithParamInterface<IgnoredBlob>
+    {
+    };
+
+    juce::MemoryBlock truncated (const juce::MemoryBlock& block, size_t size)
+    {
+        return { block.getData(), size };
+    }
+} // namespace
+
+TEST_P (IgnoredBlobTest, DamagedOrForeignStateChangesNothing)
+{
+    setDelay (321);
+    processor.presetIndex = 1;
+
+    restoreState (GetParam().make());
+
+    EXPECT_EQ (processor.delayParameter->get(), 321);
+    EXPECT_EQ (processor.presetIndex, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Blobs,
+    IgnoredBlobTest,
+    ::testing::Values (
+        IgnoredBlob { "empty", [] { return juce::MemoryBlock(); } },
+        IgnoredBlob { "eight bytes", [] { return truncated (envelope (treeXml ("Parameters", 5, "")), 8); } },
+        IgnoredBlob { "wrong magic", [] { return envelope (treeXml ("Parameters", 5, ""), 0x21324357); } },
+        IgnoredBlob { "zero length", [] { return envelope (treeXml ("Parameters", 5, ""), 0x21324356, 0); } },
+        IgnoredBlob { "negative length", [] { return envelope (treeXml ("Parameters", 5, ""), 0x21324356, -5); } },
+        IgnoredBlob { "foreign root", [] { return envelope (treeXml ("Settings", 5, " preset=\"2\"")); } },
+        IgnoredBlob { "not XML", [] { return envelope ("Parameters customDelayMS=5"); } },
+        IgnoredBlob { "cut inside the text", [] { return truncated (envelope (treeXml ("Parameters", 5, " preset=\"2\"")), 40); } }));
+
+TEST_F (StateRoundTripTest, LengthFieldLargerThanTheDataReadsOnlyWhatIsThere)
+{
+    const auto text = treeXml ("Parameters", 60, " preset=\"2\"");
+    restoreState (envelope (text, 0x21324356, 1 << 30));
+
+    EXPECT_EQ (processor.delayParameter->get(), 60);
+    EXPECT_EQ (processor.presetIndex, 2);
+}
