@@ -41,3 +41,8 @@ set_tests_properties (InspectorReportsLatencyAt48k PROPERTIES
 
 target_compile_definitions (ProcessorTests PRIVATE
     VANTREL_RESOURCES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/resources")
+
+# Replaces the allocator and the mutex entry points with counting versions, so it is a
+# program of its own.
+vantrel_add_test (RealtimeSafetyTests tests/realtime/RealtimeSafetyTest.cpp)
+target_link_libraries (RealtimeSafetyTests PRIVATE ${CMAKE_DL_LIBS})

@@ -1,0 +1,185 @@
+// The audio thread must never allocate or lock. This program replaces the allocator and the
+// mutex entry points with counting versions, so a processBlock that reaches either shows up.
+
+#include "helpers/ProcessorFixture.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <limits>
+#include <new>
+#include <pthread.h>
+
+extern "C" void* __libc_malloc (size_t);
+extern "C" void* __libc_calloc (size_t, size_t);
+extern "C" void* __libc_realloc (void*, size_t);
+extern "C" void* __libc_memalign (size_t, size_t);
+extern "C" void __libc_free (void*);
+
+namespace
+{
+    thread_local bool watching = false;
+    thread_local int allocations = 0;
+    thread_local int locks = 0;
+
+    void noteAllocation() noexcept
+    {
+        if (watching)
+            ++allocations;
+    }
+
+    using LockFunction = int (*) (pthread_mutex_t*);
+
+    LockFunction realFunction (const char* name) noexcept
+    {
+        return reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, name));
+    }
+
+    struct Watch
+    {
+        Watch() noexcept
+        {
+            allocations = 0;
+            locks = 0;
+            watching = true;
+        }
+        ~Watch() noexcept { watching = false; }
+    };
+} // namespace
+
+extern "C"
+{
+    void* malloc (size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (size_t count, size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* pointer, size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (pointer, size);
+    }
+
+    void free (void* pointer)
+    {
+        __libc_free (pointer);
+    }
+
+    int posix_memalign (void** result, size_t alignment, size_t size)
+    {
+        noteAllocation();
+        *result = __libc_memalign (alignment, size);
+        return *result != nullptr ? 0 : ENOMEM;
+    }
+
+    int pthread_mutex_lock (pthread_mutex_t* mutex)
+    {
+        static const auto real = realFunction ("pthread_mutex_lock");
+        if (watching)
+            ++locks;
+        return real (mutex);
+    }
+
+    int pthread_mutex_trylock (pthread_mutex_t* mutex)
+    {
+        static const auto real = realFunction ("pthread_mutex_trylock");
+        if (watching)
+            ++locks;
+        return real (mutex);
+    }
+}
+
+// Global operator new reaches malloc above, so C++ allocations are counted too.
+
+namespace
+{
+    struct BlockCase
+    {
+        int channels;
+        int frames;
+    };
+
+    void PrintTo (const BlockCase& c, std::ostream* os) { *os << c.channels << "ch x " << c.frames; }
+
+    std::vector<BlockCase> blockCases()
+    {
+        std::vector<BlockCase> cases;
+        for (const auto channels : { 1, 2 })
+            for (const auto frames : { 1, 2, 3, 16, 31, 64, 127, 256, 480, 512, 1000, 1024, 2048, 4096, 8191, 8192 })
+                cases.push_back ({ channels, frames });
+        return cases;
+    }
+
+    class RealtimeSafetyTest : public ProcessorFixture, public ::testing::WithParamInterface<BlockCase>
+    {
+    };
+
+    // Finite values, signed zeros, denormals, NaN and infinities: none may be altered.
+    void fillAwkward (juce::AudioBuffer<float>& buffer)
+    {
+        const float values[] = { 0.25f, -0.0f, 0.0f, std::numeric_limits<float>::denorm_min(), -1.0e-39f,
+                                 std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::lowest() };
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (ch, i, values[static_cast<size_t> (i * 7 + ch) % std::size (values)]);
+    }
+} // namespace
+
+TEST (RealtimeSafetyHarness, CountsAllocationsAndLocksOnTheWatchedThread)
+{
+    // The counters must be able to see what they are meant to catch.
+    {
+        const Watch watch;
+        auto* block = std::malloc (16);
+        std::free (block);
+        std::vector<int> grown (100);
+        juce::CriticalSection lock;
+        const juce::ScopedLock held (lock);
+        EXPECT_GE (allocations, 2);
+        EXPECT_GE (locks, 1);
+    }
+}
+
+TEST_P (RealtimeSafetyTest, ProcessBlockNeitherAllocatesNorLocksAndLeavesAudioBitIdentical)
+{
+    const auto c = GetParam();
+    const auto layout = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add (layout);
+    buses.outputBuses.add (layout);
+    ASSERT_TRUE (plugin->setBusesLayout (buses));
+
+    plugin->prepareToPlay (48000.0, c.frames);
+
+    juce::AudioBuffer<float> buffer (c.channels, c.frames);
+    fillAwkward (buffer);
+    const auto original = buffer;
+    juce::MidiBuffer midi;
+
+    int seenAllocations = 0, seenLocks = 0;
+    {
+        const Watch watch;
+        for (int repeat = 0; repeat < 3; ++repeat)
+            plugin->processBlock (buffer, midi);
+        seenAllocations = allocations;
+        seenLocks = locks;
+    }
+
+    EXPECT_EQ (seenAllocations, 0) << "processBlock allocated";
+    EXPECT_EQ (seenLocks, 0) << "processBlock took a lock";
+
+    for (int ch = 0; ch < c.channels; ++ch)
+        EXPECT_EQ (std::memcmp (buffer.getReadPointer (ch), original.getReadPointer (ch), sizeof (float) * static_cast<size_t> (c.frames)), 0)
+            << "channel " << ch << " changed";
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, RealtimeSafetyTest, ::testing::ValuesIn (blockCases()));
