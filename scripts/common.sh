@@ -8,7 +8,7 @@ VANTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # juce-modules-source.
 VANTREL_BUILD_PACKAGES=(
     juce-modules-source cmake g++ pkg-config ccache make
-    fonts-bebas-neue fonts-roboto-unhinted
+    fonts-bebas-neue fonts-roboto-unhinted libbenchmark-dev
 )
 VANTREL_TEST_PACKAGES=(libgtest-dev xvfb x11-utils xauth)
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+/**
+    Console output as usual, then one table that sets every benchmark "Name/args" against
+    "Name_Baseline/args" from the same run, so figures from different machines compare.
+*/
+class BaselineTable final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override;
+    void Finalize() override;
+
+private:
+    std::vector<std::string> order;
+    std::map<std::string, double> nanoseconds;
+};
