@@ -121,6 +121,14 @@ PluginEditor::PluginEditor (VantrelTest& p)
 
 PluginEditor::~PluginEditor()
 {
+    // A host may close the window while the menu is still open.
+    if (auto* window = infoMenuWindow.getComponent())
+    {
+        window->setLookAndFeel (nullptr);
+        window->setVisible (false);
+        window->exitModalState (0);
+    }
+
     presetBox.setLookAndFeel (nullptr);
     delaySlider.setLookAndFeel (nullptr);
     proc.getParameterTree().removeParameterListener (delayParameterId, this);
@@ -199,10 +207,18 @@ juce::PopupMenu PluginEditor::createInfoMenu()
     return menu;
 }
 
-void PluginEditor::showInfoMenu()
+void PluginEditor::showInfoMenu (juce::Component* menuParent)
 {
+    const auto* modalBefore = juce::Component::getCurrentlyModalComponent();
+
     // Every line is disabled, so nothing can be chosen and no callback is needed.
-    createInfoMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&logoOverlay));
+    createInfoMenu().showMenuAsync (juce::PopupMenu::Options()
+                                        .withTargetComponent (&logoOverlay)
+                                        .withParentComponent (menuParent));
+
+    // The new menu window has made itself the modal component.
+    if (auto* window = juce::Component::getCurrentlyModalComponent(); window != modalBefore)
+        infoMenuWindow = window;
 }
 
 //==============================================================================

@@ -24,8 +24,9 @@ public:
     /** May come on any thread; the controls are brought up to date later on the message thread. */
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    /** Opens the information menu next to the logo, in the current mode's colours. */
-    void showInfoMenu();
+    /** Opens the information menu next to the logo, in the current mode's colours: on the
+        desktop, or inside menuParent when one is given (for drawing it offscreen). */
+    void showInfoMenu (juce::Component* menuParent = nullptr);
 
     /** The information menu as showInfoMenu shows it: three read-only lines drawn with the
         menu look and feel, set to the current mode. */
@@ -53,6 +54,9 @@ private:
     // Made here, on the message thread: copying it from a host thread is safe, creating the
     // component's first weak reference there is not.
     const SafePointer<PluginEditor> safeThis {this};
+
+    // The menu window last opened; closed with the editor, before its look and feel goes.
+    SafePointer<juce::Component> infoMenuWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

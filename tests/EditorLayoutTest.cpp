@@ -64,6 +64,7 @@ TEST_F (EditorLayoutTest, IsAFixed600SquareWithItsChildrenInPlace)
     EXPECT_TRUE (allowsOnSelf);
     EXPECT_FALSE (allowsOnChildren);
     EXPECT_FALSE (logoOverlay().isOpaque()) << "the logo underneath must show through";
+    EXPECT_NE (logoOverlay().onClick, nullptr) << "a press opens the information menu";
 }
 
 TEST_F (EditorLayoutTest, ControlsAreSetUpAsTheReadoutNeeds)

@@ -177,9 +177,7 @@ TEST_F (LogoMenuTest, MenuColoursFollowTheModeAtEveryOpening)
 
     const auto open = [this, &host]
     {
-        editor->createInfoMenu().showMenuAsync (juce::PopupMenu::Options()
-                                                    .withTargetComponent (&logoOverlay())
-                                                    .withParentComponent (&host));
+        editor->showInfoMenu (&host);
         // Looked at at once: without a focused desktop window the menu soon closes itself.
         return host.menuWindow (*editor);
     };
@@ -202,4 +200,21 @@ TEST_F (LogoMenuTest, MenuColoursFollowTheModeAtEveryOpening)
     std::tie (background, text) = menuColours (*window);
     EXPECT_EQ (background.getARGB(), 0xff333333u) << "dark mode: dark grey";
     EXPECT_EQ (text.getARGB(), 0xfffefefeu);
+}
+
+TEST_F (LogoMenuTest, ClosingTheEditorClosesItsOpenMenuFirst)
+{
+    openEditor();
+    juce::Component host;
+    host.setBounds (0, 0, 900, 900);
+    host.addAndMakeVisible (*editor);
+
+    editor->showInfoMenu (&host);
+    ASSERT_EQ (host.getNumChildComponents(), 2) << "the menu window is open";
+
+    editor.reset(); // a menu still holding the editor's look and feel would trip the framework here
+    pumpMessages (100);
+
+    EXPECT_EQ (host.getNumChildComponents(), 0) << "the menu window is gone with the editor";
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }

@@ -44,17 +44,9 @@ juce::Image snapshotWithInfoMenu (PluginEditor& editor)
     host.setBounds (editor.getLocalBounds());
     host.addAndMakeVisible (editor);
 
-    LogoOverlay* overlay = nullptr;
-    for (auto* c : editor.getChildren())
-        if (auto* o = dynamic_cast<LogoOverlay*> (c))
-            overlay = o;
-
-    editor.createInfoMenu().showMenuAsync (juce::PopupMenu::Options()
-                                               .withTargetComponent (overlay)
-                                               .withParentComponent (&host));
+    editor.showInfoMenu (&host);
 
     // Drawn at once: without a focused desktop window the menu soon closes itself.
-
     const auto image = snapshot (host);
 
     juce::PopupMenu::dismissAllActiveMenus();
