@@ -30,7 +30,19 @@ include (Resources)
 set (VANTREL_OWN_SOURCES
     modules/nivra/PluginBase.h
     source/VantrelTest.h
-    source/VantrelTest.cpp)
+    source/VantrelTest.cpp
+    source/PluginEditor.h
+    source/PluginEditor.cpp
+    source/CustomSliderAttachment.h
+    source/CustomSliderAttachment.cpp
+    source/gui/CustomLNF.h
+    source/gui/CustomLNF.cpp
+    source/gui/CustomPopupMenuLookAndFeel.h
+    source/gui/CustomPopupMenuLookAndFeel.cpp
+    source/gui/DarkModeButton.h
+    source/gui/DarkModeButton.cpp
+    source/gui/LogoOverlay.h
+    source/gui/LogoOverlay.cpp)
 
 target_sources (Vantrel PRIVATE ${VANTREL_OWN_SOURCES})
 vantrel_strict_warnings (${VANTREL_OWN_SOURCES})

@@ -1,0 +1,159 @@
+#include "DarkModeButton.h"
+
+#include <BinaryData.h>
+#include <VantrelIdentity.h>
+
+namespace
+{
+const juce::Identifier darkModeKey {"darkMode"};
+
+// The file is 24 or 25 bytes when we write it; anything far larger is not ours.
+constexpr juce::int64 largestReadableSettingsFile = 64 * 1024;
+
+// The framework's JSON parser recurses once per nesting level, and a host's UI thread
+// may have a small stack.
+constexpr int deepestReadableNesting = 64;
+
+bool nestsTooDeeply (const juce::String& text)
+{
+    auto depth = 0;
+    juce::juce_wchar quote = 0;
+    auto escaped = false;
+
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (quote != 0)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > deepestReadableNesting)
+                return true;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+
+    return false;
+}
+
+juce::File userSettingsRoot()
+{
+#if JUCE_LINUX || JUCE_BSD
+    // The framework only looks in ~/.config/user-dirs.dirs; the XDG base-directory rule
+    // puts the environment variable first.
+    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+
+    if (configHome.startsWithChar ('/'))
+        return juce::File (configHome);
+#endif
+
+    const auto root = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+
+    // Without a reported folder the path would be relative to wherever the host runs.
+    return root == juce::File() ? juce::File::getSpecialLocation (juce::File::tempDirectory) : root;
+}
+
+void writeWholeFile (const juce::File& file, const juce::String& text)
+{
+    // Never remove a folder that stands where the file should be, and write nowhere
+    // when the folder could not be made.
+    if (file.isDirectory() || !file.getParentDirectory().isDirectory())
+        return;
+
+    // As replaceWithText does, but a temporary file that could not be written is not
+    // moved over the target.
+    const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+
+    if (temporary.getFile().appendText (text, false, false, "\r\n"))
+        temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+//==============================================================================
+DarkModeButton::DarkModeButton()
+    : juce::Button ("DarkModeButton")
+    , icons {juce::ImageCache::getFromMemory (BinaryData::Moon_Logo_png, BinaryData::Moon_Logo_pngSize),
+             juce::ImageCache::getFromMemory (BinaryData::Sun_Logo_png, BinaryData::Sun_Logo_pngSize)}
+{
+    setClickingTogglesState (true);
+}
+
+DarkModeButton::~DarkModeButton() = default;
+
+void DarkModeButton::mouseEnter (const juce::MouseEvent&)
+{
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+void DarkModeButton::mouseExit (const juce::MouseEvent&)
+{
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+}
+
+void DarkModeButton::paintButton (juce::Graphics& g, bool, bool)
+{
+    const auto& icon = icons[getToggleState() ? 1u : 0u];
+    g.drawImageWithin (icon, 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::centred);
+}
+
+//==============================================================================
+juce::File getSettingsFile()
+{
+    const auto file = userSettingsRoot()
+                          .getChildFile (vantrel::identity::settingsFolder)
+                          .getChildFile ("PluginSettings.json");
+
+    file.getParentDirectory().createDirectory();
+    return file;
+}
+
+bool loadDarkModeSetting()
+{
+    const auto file = getSettingsFile();
+
+    if (!file.existsAsFile())
+    {
+        saveDarkModeSetting (false);
+        return false;
+    }
+
+    if (file.getSize() > largestReadableSettingsFile)
+        return false;
+
+    const auto text = file.loadFileAsString();
+
+    if (nestsTooDeeply (text))
+        return false;
+
+    const auto value = juce::JSON::parse (text);
+
+    if (auto* object = value.getDynamicObject())
+        if (object->hasProperty (darkModeKey))
+            return static_cast<bool> (object->getProperty (darkModeKey));
+
+    return false;
+}
+
+void saveDarkModeSetting (bool darkMode)
+{
+    const juce::DynamicObject::Ptr object {new juce::DynamicObject()};
+    object->setProperty (darkModeKey, darkMode);
+
+    const auto text = juce::JSON::toString (juce::var (object.get()));
+    writeWholeFile (getSettingsFile(), text);
+}
