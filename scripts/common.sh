@@ -32,7 +32,7 @@ install_packages() {
 # Fresh build folders and worktrees share compiled framework objects through the cache.
 export CCACHE_BASEDIR="${VANTREL_ROOT}"
 export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime,time_macros}"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime}"
 
 # configure_and_build <build folder> <build type> [extra cmake arguments...]
 configure_and_build() {
