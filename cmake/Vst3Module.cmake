@@ -50,7 +50,11 @@ if (BUILD_TESTING)
     # A host of our own that loads the built bundle and speaks only VST3 to it. The SDK's
     # implementation files it needs come with the plug-in library's VST3 hosting.
     set (VANTREL_VST3_TEST_SOURCES
+        tests/vst3/BusArrangementTest.cpp
         tests/vst3/FactoryTest.cpp
+        tests/vst3/LatencyTest.cpp
+        tests/vst3/ParameterTest.cpp
+        tests/vst3/StateTest.cpp
         tests/vst3/helpers/HostStream.h
         tests/vst3/helpers/HostStream.cpp
         tests/vst3/helpers/PluginInstance.h
@@ -73,4 +77,10 @@ if (BUILD_TESTING)
     add_test (NAME Vst3ModuleExportsOnlyItsEntryPoints
         COMMAND "${CMAKE_COMMAND}" -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:Vantrel_VST3>
                 -P "${CMAKE_CURRENT_SOURCE_DIR}/tests/vst3/CheckExports.cmake")
+endif()
+
+if (BUILD_TESTING)
+    # VST3 hosts on Linux restore states from a thread other than the plug-in's message thread.
+    target_sources (ProcessorTests PRIVATE tests/StateRestoreThreadTest.cpp)
+    vantrel_strict_warnings (tests/StateRestoreThreadTest.cpp)
 endif()
