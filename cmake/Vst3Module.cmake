@@ -54,6 +54,7 @@ if (BUILD_TESTING)
         tests/vst3/FactoryTest.cpp
         tests/vst3/LatencyTest.cpp
         tests/vst3/ParameterTest.cpp
+        tests/vst3/ProcessTest.cpp
         tests/vst3/StateTest.cpp
         tests/vst3/helpers/HostStream.h
         tests/vst3/helpers/HostStream.cpp

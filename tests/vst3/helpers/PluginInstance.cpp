@@ -156,6 +156,11 @@ bool PluginInstance::activate (double sampleRate, int32 blockSize)
     if (active)
         deactivate();
 
+    // The framework processes a bus only once the host has activated it.
+    for (const auto direction : { Vst::kInput, Vst::kOutput })
+        for (int32 bus = 0; bus < componentPart->getBusCount (Vst::kAudio, direction); ++bus)
+            componentPart->activateBus (Vst::kAudio, direction, bus, true);
+
     Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
 
     if (processorPart->setupProcessing (setup) != kResultOk)

@@ -50,8 +50,8 @@ public:
     Steinberg::Vst::IEditController& controller() const noexcept { return *controllerPart; }
     RestartRecorder& restarts() const noexcept { return *handler; }
 
-    /** setupProcessing with the rate and block size, then setActive (true); deactivates
-        first when active. */
+    /** Activates every audio bus, calls setupProcessing with the rate and block size, then
+        setActive (true); deactivates first when active. */
     bool activate (double sampleRate, Steinberg::int32 blockSize = 512);
     void deactivate();
 
