@@ -52,10 +52,13 @@ if (BUILD_TESTING)
     set (VANTREL_VST3_TEST_SOURCES
         tests/vst3/BusArrangementTest.cpp
         tests/vst3/FactoryTest.cpp
+        tests/vst3/FrameworkHostTest.cpp
         tests/vst3/LatencyTest.cpp
         tests/vst3/ParameterTest.cpp
         tests/vst3/ProcessTest.cpp
         tests/vst3/StateTest.cpp
+        tests/vst3/helpers/ForeignThreadAssertions.h
+        tests/vst3/helpers/ForeignThreadAssertions.cpp
         tests/vst3/helpers/HostStream.h
         tests/vst3/helpers/HostStream.cpp
         tests/vst3/helpers/PluginInstance.h
