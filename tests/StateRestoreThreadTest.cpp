@@ -4,25 +4,25 @@
 
 namespace
 {
-    juce::MemoryBlock stateWith (int delayMs, int preset)
-    {
-        std::unique_ptr<juce::AudioProcessor> source (createPluginFilter());
-        auto& processor = dynamic_cast<VantrelTest&> (*source);
-        *processor.delayParameter = delayMs;
-        processor.presetIndex = preset;
+juce::MemoryBlock stateWith (int delayMs, int preset)
+{
+    std::unique_ptr<juce::AudioProcessor> source (createPluginFilter());
+    auto& processor = dynamic_cast<VantrelTest&> (*source);
+    *processor.delayParameter = delayMs;
+    processor.presetIndex = preset;
 
-        juce::MemoryBlock block;
-        source->getStateInformation (block);
-        return block;
-    }
+    juce::MemoryBlock block;
+    source->getStateInformation (block);
+    return block;
+}
 
-    /** Lets the message thread deliver what other threads posted to it. */
-    void deliverPostedChanges()
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    }
+/** Lets the message thread deliver what other threads posted to it. */
+void deliverPostedChanges()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
 
-    using StateRestoreThreadTest = ProcessorFixture;
+using StateRestoreThreadTest = ProcessorFixture;
 } // namespace
 
 // Hosts may restore from a thread of their own; the delay's change callback then comes later
@@ -31,7 +31,8 @@ TEST_F (StateRestoreThreadTest, PresetRestoredFromAnotherThreadIsKept)
 {
     const auto block = stateWith (300, 1);
 
-    std::thread hostThread ([&] { restoreState (block); });
+    std::thread hostThread ([&]
+                            { restoreState (block); });
     hostThread.join();
     deliverPostedChanges();
 
@@ -43,7 +44,8 @@ TEST_F (StateRestoreThreadTest, ChangeAfterARestoreFromAnotherThreadIsCustom)
 {
     const auto block = stateWith (300, 1);
 
-    std::thread hostThread ([&] { restoreState (block); });
+    std::thread hostThread ([&]
+                            { restoreState (block); });
     hostThread.join();
     deliverPostedChanges();
 
@@ -55,10 +57,9 @@ TEST_F (StateRestoreThreadTest, UserChangeBeforeTheRestoredChangeArrivesIsCustom
 {
     const auto block = stateWith (300, 1);
 
-    std::thread hostThread ([&] {
-        restoreState (block);
-        setDelay (250); // the user moves the delay before the message thread catches up
-    });
+    // The user moves the delay before the message thread catches up.
+    std::thread hostThread ([&]
+                            { restoreState (block); setDelay (250); });
     hostThread.join();
     deliverPostedChanges();
 

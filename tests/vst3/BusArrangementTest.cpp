@@ -7,30 +7,30 @@ using namespace Steinberg::Vst;
 
 namespace
 {
-    using BusTest = Vst3InstanceTest;
+using BusTest = Vst3InstanceTest;
 
-    struct ArrangementCase
-    {
-        const char* name;
-        std::vector<SpeakerArrangement> inputs, outputs;
-        bool accepted;
-    };
+struct ArrangementCase
+{
+    const char* name;
+    std::vector<SpeakerArrangement> inputs, outputs;
+    bool accepted;
+};
 
-    void PrintTo (const ArrangementCase& c, std::ostream* os)
-    {
-        *os << c.name;
-    }
+void PrintTo (const ArrangementCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-    class ArrangementTest : public Vst3InstanceTest, public ::testing::WithParamInterface<ArrangementCase>
-    {
-    };
+class ArrangementTest : public Vst3InstanceTest, public ::testing::WithParamInterface<ArrangementCase>
+{
+};
 
-    SpeakerArrangement arrangementOf (IAudioProcessor& processor, BusDirection direction)
-    {
-        SpeakerArrangement arrangement = 0;
-        EXPECT_EQ (processor.getBusArrangement (direction, 0, arrangement), kResultTrue);
-        return arrangement;
-    }
+SpeakerArrangement arrangementOf (IAudioProcessor& processor, BusDirection direction)
+{
+    SpeakerArrangement arrangement = 0;
+    EXPECT_EQ (processor.getBusArrangement (direction, 0, arrangement), kResultTrue);
+    return arrangement;
+}
 } // namespace
 
 TEST_F (BusTest, OneStereoMainBusEachWayAndNoEventBuses)
@@ -41,7 +41,7 @@ TEST_F (BusTest, OneStereoMainBusEachWayAndNoEventBuses)
     EXPECT_EQ (component.getBusCount (kEvent, kInput), 0);
     EXPECT_EQ (component.getBusCount (kEvent, kOutput), 0);
 
-    for (const auto& [direction, name] : { std::pair { kInput, "Input" }, std::pair { kOutput, "Output" } })
+    for (const auto& [direction, name] : {std::pair {kInput, "Input"}, std::pair {kOutput, "Output"}})
     {
         BusInfo info {};
         ASSERT_EQ (component.getBusInfo (kAudio, direction, 0, info), kResultTrue);
@@ -92,14 +92,15 @@ TEST_P (ArrangementTest, OnlyMatchingMonoOrStereoIsAccepted)
 
 INSTANTIATE_TEST_SUITE_P (Arrangements,
                           ArrangementTest,
-                          ::testing::Values (ArrangementCase { "StereoToStereo", { SpeakerArr::kStereo }, { SpeakerArr::kStereo }, true },
-                                             ArrangementCase { "MonoToMono", { SpeakerArr::kMono }, { SpeakerArr::kMono }, true },
-                                             ArrangementCase { "MonoToStereo", { SpeakerArr::kMono }, { SpeakerArr::kStereo }, false },
-                                             ArrangementCase { "StereoToMono", { SpeakerArr::kStereo }, { SpeakerArr::kMono }, false },
-                                             ArrangementCase { "SurroundToSurround", { SpeakerArr::k51 }, { SpeakerArr::k51 }, false },
-                                             ArrangementCase { "QuadToQuad", { SpeakerArr::k40Music }, { SpeakerArr::k40Music }, false },
-                                             ArrangementCase { "EmptyToStereo", { SpeakerArr::kEmpty }, { SpeakerArr::kStereo }, false }),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+                          ::testing::Values (ArrangementCase {"StereoToStereo", {SpeakerArr::kStereo}, {SpeakerArr::kStereo}, true},
+                                             ArrangementCase {"MonoToMono", {SpeakerArr::kMono}, {SpeakerArr::kMono}, true},
+                                             ArrangementCase {"MonoToStereo", {SpeakerArr::kMono}, {SpeakerArr::kStereo}, false},
+                                             ArrangementCase {"StereoToMono", {SpeakerArr::kStereo}, {SpeakerArr::kMono}, false},
+                                             ArrangementCase {"SurroundToSurround", {SpeakerArr::k51}, {SpeakerArr::k51}, false},
+                                             ArrangementCase {"QuadToQuad", {SpeakerArr::k40Music}, {SpeakerArr::k40Music}, false},
+                                             ArrangementCase {"EmptyToStereo", {SpeakerArr::kEmpty}, {SpeakerArr::kStereo}, false}),
+                          [] (const auto& testCase)
+                          { return std::string (testCase.param.name); });
 
 TEST_F (BusTest, MonoCanBeSwitchedBackToStereo)
 {
@@ -118,7 +119,7 @@ TEST_F (BusTest, MonoCanBeSwitchedBackToStereo)
 TEST_F (BusTest, ARequestForMoreBusesThanExistChangesNothing)
 {
     auto& processor = plugin->processor();
-    SpeakerArrangement mono[] = { SpeakerArr::kMono, SpeakerArr::kMono };
+    SpeakerArrangement mono[] = {SpeakerArr::kMono, SpeakerArr::kMono};
 
     processor.setBusArrangements (mono, 2, mono, 2);
 
@@ -132,7 +133,7 @@ TEST_F (BusTest, OnlyThirtyTwoBitProcessingIsOffered)
     EXPECT_EQ (processor.canProcessSampleSize (kSample32), kResultTrue);
     EXPECT_EQ (processor.canProcessSampleSize (kSample64), kResultFalse);
 
-    ProcessSetup setup { kRealtime, kSample64, 512, 48000.0 };
+    ProcessSetup setup {kRealtime, kSample64, 512, 48000.0};
     EXPECT_EQ (processor.setupProcessing (setup), kResultFalse);
 }
 

@@ -10,53 +10,53 @@ using namespace Steinberg;
 
 namespace
 {
-    // The published compatibility interface, declared from its facts alone so that a wrong
-    // identifier in the module shows here.
-    class CompatibilityInterface : public FUnknown
-    {
-    public:
-        virtual tresult PLUGIN_API getCompatibilityJSON (IBStream* stream) = 0;
-    };
+// The published compatibility interface, declared from its facts alone so that a wrong
+// identifier in the module shows here.
+class CompatibilityInterface : public FUnknown
+{
+public:
+    virtual tresult PLUGIN_API getCompatibilityJSON (IBStream* stream) = 0;
+};
 
-    FUID publishedCompatibilityInterfaceId()
-    {
-        FUID id;
-        id.fromString ("4AFD4B6A35D7C240A5C31414FB7D15E6");
-        return id;
-    }
+FUID publishedCompatibilityInterfaceId()
+{
+    FUID id;
+    id.fromString ("4AFD4B6A35D7C240A5C31414FB7D15E6");
+    return id;
+}
 
-    FUID classIdFromString (const char* text)
-    {
-        FUID id;
-        id.fromString (text);
-        return id;
-    }
+FUID classIdFromString (const char* text)
+{
+    FUID id;
+    id.fromString (text);
+    return id;
+}
 
-    std::string classIdString (const TUID cid)
-    {
-        char8 text[33] {};
-        FUID::fromTUID (cid).toString (text);
-        return text;
-    }
+std::string classIdString (const TUID cid)
+{
+    char8 text[33] {};
+    FUID::fromTUID (cid).toString (text);
+    return text;
+}
 
-    struct ClassCase
-    {
-        int32 index;
-        const char* category;
-        const char* classId;
-        const char* subCategories;
-    };
+struct ClassCase
+{
+    int32 index;
+    const char* category;
+    const char* classId;
+    const char* subCategories;
+};
 
-    void PrintTo (const ClassCase& c, std::ostream* os)
-    {
-        *os << "class " << c.index << " (" << c.category << ")";
-    }
+void PrintTo (const ClassCase& c, std::ostream* os)
+{
+    *os << "class " << c.index << " (" << c.category << ")";
+}
 
-    class FactoryClassTest : public Vst3ModuleTest, public ::testing::WithParamInterface<ClassCase>
-    {
-    };
+class FactoryClassTest : public Vst3ModuleTest, public ::testing::WithParamInterface<ClassCase>
+{
+};
 
-    using FactoryTest = Vst3ModuleTest;
+using FactoryTest = Vst3ModuleTest;
 } // namespace
 
 TEST_F (FactoryTest, FactoryNamesTheMakerAndListsThreeClasses)
@@ -115,16 +115,16 @@ TEST_P (FactoryClassTest, ClassInfoIsTheSameThroughEveryInterface)
 
 INSTANTIATE_TEST_SUITE_P (Classes,
                           FactoryClassTest,
-                          ::testing::Values (ClassCase { 0, "Audio Module Class", "ABCDEF019182FAEB4F726279436D7730", "Fx" },
-                                             ClassCase { 1, "Component Controller Class", "ABCDEF011234ABCD4F726279436D7730", "Fx" },
-                                             ClassCase { 2, "Plugin Compatibility Class", "ABCDEF01C0DEF00D4F726279436D7730", "" }));
+                          ::testing::Values (ClassCase {0, "Audio Module Class", "ABCDEF019182FAEB4F726279436D7730", "Fx"},
+                                             ClassCase {1, "Component Controller Class", "ABCDEF011234ABCD4F726279436D7730", "Fx"},
+                                             ClassCase {2, "Plugin Compatibility Class", "ABCDEF01C0DEF00D4F726279436D7730", ""}));
 
 TEST_F (FactoryTest, IndicesOutsideTheListAreRefused)
 {
     const auto factory3 = queryVst3<IPluginFactory3> (&module.getFactory());
     ASSERT_NE (factory3, nullptr);
 
-    for (const int32 index : { -1, 3, 1000 })
+    for (const int32 index : {-1, 3, 1000})
     {
         PClassInfo info;
         PClassInfo2 info2;
@@ -137,7 +137,7 @@ TEST_F (FactoryTest, IndicesOutsideTheListAreRefused)
 
 TEST_F (FactoryTest, EveryCallOfTheEntryPointHandsOutAFactoryWithOneReference)
 {
-    using GetFactory = IPluginFactory* (PLUGIN_API*) ();
+    using GetFactory = IPluginFactory*(PLUGIN_API*)();
     GetFactory getFactory = nullptr;
     auto* symbol = module.findSymbol ("GetPluginFactory");
     ASSERT_NE (symbol, nullptr);
@@ -181,9 +181,9 @@ TEST_F (FactoryTest, CreateInstanceRefusesUnknownClassesAndInterfaces)
         FUID interfaceId;
     };
 
-    for (const auto& request : { Request { "ABCDEF01C0DEF00D4F726279436D7730", Vst::IComponent::iid },
-                                 Request { "ABCDEF019182FAEB4F726279436D7730", publishedCompatibilityInterfaceId() },
-                                 Request { "00000000000000000000000000000000", FUnknown::iid } })
+    for (const auto& request : {Request {"ABCDEF01C0DEF00D4F726279436D7730", Vst::IComponent::iid},
+                                Request {"ABCDEF019182FAEB4F726279436D7730", publishedCompatibilityInterfaceId()},
+                                Request {"00000000000000000000000000000000", FUnknown::iid}})
     {
         void* object = &object;
         EXPECT_NE (module.getFactory().createInstance (classIdFromString (request.classId).toTUID(), request.interfaceId.toTUID(), &object), kResultOk)

@@ -8,32 +8,32 @@
 
 namespace
 {
-    /** Runs the host's message loop until the condition holds or five seconds have passed. */
-    template <typename Condition>
-    bool pumpUntil (Condition&& condition)
+/** Runs the host's message loop until the condition holds or five seconds have passed. */
+template <typename Condition>
+bool pumpUntil (Condition&& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+    while (!condition())
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
 
-        while (! condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-
-        return true;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
 
-    juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& vst3Id)
-    {
-        for (auto* parameter : instance.getParameters())
-            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-                if (hosted->getParameterID() == vst3Id)
-                    return parameter;
+    return true;
+}
 
-        return nullptr;
-    }
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& vst3Id)
+{
+    for (auto* parameter : instance.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (hosted->getParameterID() == vst3Id)
+                return parameter;
+
+    return nullptr;
+}
 } // namespace
 
 // The framework's own VST3 hosting, as an independent host implementation, loads the bundle
@@ -75,10 +75,14 @@ TEST (FrameworkHostTest, LoadsPreparesAndFollowsTheDelay)
 
     // The host reads the latency again when the plug-in asks it to restart.
     instance->prepareToPlay (48000.0, 512);
-    EXPECT_TRUE (pumpUntil ([&] { return instance->getLatencySamples() == 48000; })) << instance->getLatencySamples();
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return instance->getLatencySamples() == 48000; }))
+        << instance->getLatencySamples();
 
     delay->setValueNotifyingHost (0.009f);
-    EXPECT_TRUE (pumpUntil ([&] { return instance->getLatencySamples() == 431; })) << instance->getLatencySamples();
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return instance->getLatencySamples() == 431; }))
+        << instance->getLatencySamples();
     EXPECT_EQ (delay->getCurrentValueAsText(), "9");
 
     instance->releaseResources();

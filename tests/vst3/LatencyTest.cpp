@@ -7,24 +7,24 @@ using namespace Steinberg::Vst;
 
 namespace
 {
-    struct LatencyCase
-    {
-        double sampleRate;
-        int delayMs;
-        uint32 expectedSamples;
-    };
+struct LatencyCase
+{
+    double sampleRate;
+    int delayMs;
+    uint32 expectedSamples;
+};
 
-    void PrintTo (const LatencyCase& c, std::ostream* os)
-    {
-        *os << c.delayMs << " ms at " << c.sampleRate << " Hz";
-    }
+void PrintTo (const LatencyCase& c, std::ostream* os)
+{
+    *os << c.delayMs << " ms at " << c.sampleRate << " Hz";
+}
 
-    class LatencyTable : public Vst3InstanceTest, public ::testing::WithParamInterface<LatencyCase>
-    {
-    };
+class LatencyTable : public Vst3InstanceTest, public ::testing::WithParamInterface<LatencyCase>
+{
+};
 
-    using LatencyTest = Vst3InstanceTest;
-    using LatencyRestartTest = Vst3InstanceTest;
+using LatencyTest = Vst3InstanceTest;
+using LatencyRestartTest = Vst3InstanceTest;
 } // namespace
 
 TEST_P (LatencyTable, ActivatedModuleReportsTheTruncatedSampleCount)
@@ -38,12 +38,12 @@ TEST_P (LatencyTable, ActivatedModuleReportsTheTruncatedSampleCount)
 
 INSTANTIATE_TEST_SUITE_P (Rates,
                           LatencyTable,
-                          ::testing::Values (LatencyCase { 44100.0, 350, 15434 },
-                                             LatencyCase { 48000.0, 9, 431 },
-                                             LatencyCase { 48000.0, 283, 13583 },
-                                             LatencyCase { 44100.0, 1000, 44100 },
-                                             LatencyCase { 96000.0, 1, 96 },
-                                             LatencyCase { 48000.0, 0, 0 }));
+                          ::testing::Values (LatencyCase {44100.0, 350, 15434},
+                                             LatencyCase {48000.0, 9, 431},
+                                             LatencyCase {48000.0, 283, 13583},
+                                             LatencyCase {44100.0, 1000, 44100},
+                                             LatencyCase {96000.0, 1, 96},
+                                             LatencyCase {48000.0, 0, 0}));
 
 TEST_F (LatencyTest, LatencyFollowsEachActivation)
 {
@@ -67,10 +67,8 @@ TEST_F (LatencyRestartTest, EachLatencyChangeRequestsOneRestart)
 
     // The host prepares on a set-up thread of its own.
     std::thread::id setUpThread;
-    std::thread setUp ([&] {
-        setUpThread = std::this_thread::get_id();
-        EXPECT_TRUE (plugin->activate (48000.0));
-    });
+    std::thread setUp ([&]
+                       { setUpThread = std::this_thread::get_id(); EXPECT_TRUE (plugin->activate (48000.0)); });
     setUp.join();
 
     ASSERT_TRUE (restarts.waitForLatencyRequests (1));

@@ -5,33 +5,33 @@ using namespace Steinberg::Vst;
 
 namespace
 {
-    constexpr ProgramListID factoryPresetsListId = 0x70727374;
+constexpr ProgramListID factoryPresetsListId = 0x70727374;
 
-    struct ParameterCase
-    {
-        int32 index;
-        ParamID id;
-        const char* title;
-        int32 stepCount;
-        ParamValue defaultValue;
-        int32 flags;
-    };
+struct ParameterCase
+{
+    int32 index;
+    ParamID id;
+    const char* title;
+    int32 stepCount;
+    ParamValue defaultValue;
+    int32 flags;
+};
 
-    void PrintTo (const ParameterCase& c, std::ostream* os)
-    {
-        *os << c.title;
-    }
+void PrintTo (const ParameterCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
 
-    class ParameterInfoTest : public Vst3InstanceTest, public ::testing::WithParamInterface<ParameterCase>
-    {
-    };
+class ParameterInfoTest : public Vst3InstanceTest, public ::testing::WithParamInterface<ParameterCase>
+{
+};
 
-    class ConnectionTest : public Vst3ModuleTest, public ::testing::WithParamInterface<PluginInstance::Connection>
-    {
-    };
+class ConnectionTest : public Vst3ModuleTest, public ::testing::WithParamInterface<PluginInstance::Connection>
+{
+};
 
-    using ParameterTextTest = Vst3InstanceTest;
-    using UnitTest = Vst3InstanceTest;
+using ParameterTextTest = Vst3InstanceTest;
+using UnitTest = Vst3InstanceTest;
 } // namespace
 
 TEST_P (ParameterInfoTest, HostSeesTheDeclaredParameter)
@@ -56,8 +56,8 @@ TEST_P (ParameterInfoTest, HostSeesTheDeclaredParameter)
 // is declared not automatable and must not get one.
 INSTANTIATE_TEST_SUITE_P (Parameters,
                           ParameterInfoTest,
-                          ::testing::Values (ParameterCase { 0, delayParameterId, "Custom Delay (ms)", 0, 1.0, 0 },
-                                             ParameterCase { 1, bypassParameterId, "Bypass", 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass }));
+                          ::testing::Values (ParameterCase {0, delayParameterId, "Custom Delay (ms)", 0, 1.0, 0},
+                                             ParameterCase {1, bypassParameterId, "Bypass", 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass}));
 
 TEST_F (ParameterTextTest, DelayTextsRoundTripInWholeMilliseconds)
 {
@@ -102,7 +102,7 @@ TEST_F (UnitTest, OneRootUnitWithTheFactoryPresetList)
 // must end up on the audio module's processor.
 TEST_P (ConnectionTest, ControllerDrivesTheAudioModulesProcessor)
 {
-    PluginInstance plugin { module, GetParam() };
+    PluginInstance plugin {module, GetParam()};
     ASSERT_TRUE (plugin.isReady()) << plugin.getError();
     ASSERT_EQ (plugin.controller().getParameterCount(), 2);
 
@@ -114,4 +114,5 @@ TEST_P (ConnectionTest, ControllerDrivesTheAudioModulesProcessor)
 INSTANTIATE_TEST_SUITE_P (Connections,
                           ConnectionTest,
                           ::testing::Values (PluginInstance::Connection::direct, PluginInstance::Connection::proxied),
-                          [] (const auto& testCase) { return testCase.param == PluginInstance::Connection::direct ? "Direct" : "Proxied"; });
+                          [] (const auto& testCase)
+                          { return testCase.param == PluginInstance::Connection::direct ? "Direct" : "Proxied"; });

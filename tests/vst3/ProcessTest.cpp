@@ -12,87 +12,91 @@ using namespace Steinberg::Vst;
 
 namespace
 {
-    /** One parameter change at the start of a block, as a host delivers an edit from its UI.
-        Host-owned and used on the stack, so the reference count is not acted on. */
-    class SingleChange final : public IParameterChanges, public IParamValueQueue
+/** One parameter change at the start of a block, as a host delivers an edit from its UI.
+    Host-owned and used on the stack, so the reference count is not acted on. */
+class SingleChange final : public IParameterChanges, public IParamValueQueue
+{
+public:
+    SingleChange (ParamID idIn, ParamValue valueIn)
+        : id (idIn)
+        , value (valueIn)
     {
-    public:
-        SingleChange (ParamID idIn, ParamValue valueIn) : id (idIn), value (valueIn) {}
-        virtual ~SingleChange() = default;
+    }
+    virtual ~SingleChange() = default;
 
-        tresult PLUGIN_API queryInterface (const TUID, void** obj) override
-        {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-
-        uint32 PLUGIN_API addRef() override { return 1; }
-        uint32 PLUGIN_API release() override { return 1; }
-
-        int32 PLUGIN_API getParameterCount() override { return 1; }
-        IParamValueQueue* PLUGIN_API getParameterData (int32 index) override { return index == 0 ? this : nullptr; }
-        IParamValueQueue* PLUGIN_API addParameterData (const ParamID&, int32&) override { return nullptr; }
-
-        ParamID PLUGIN_API getParameterId() override { return id; }
-        int32 PLUGIN_API getPointCount() override { return 1; }
-
-        tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, ParamValue& pointValue) override
-        {
-            if (index != 0)
-                return kResultFalse;
-
-            sampleOffset = 0;
-            pointValue = value;
-            return kResultTrue;
-        }
-
-        tresult PLUGIN_API addPoint (int32, ParamValue, int32&) override { return kResultFalse; }
-
-    private:
-        ParamID id;
-        ParamValue value;
-    };
-
-    /** Audio that a gain, a filter, a flush to zero or a clear would all change: noise, the
-        smallest subnormal, signed zeros, infinities and a NaN with a payload. */
-    std::vector<float> awkwardSignal (size_t numSamples, unsigned seed)
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
     {
-        std::mt19937 random { seed };
-        std::uniform_real_distribution<float> noise { -1.0f, 1.0f };
-        std::vector<float> samples (numSamples);
-
-        for (auto& sample : samples)
-            sample = noise (random);
-
-        const float specials[] = { std::numeric_limits<float>::denorm_min(), -0.0f, 0.0f, std::numeric_limits<float>::infinity(),
-                                   -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 1.0e-39f, -3.0e38f };
-
-        for (size_t i = 0; i < std::size (specials) && i < numSamples; ++i)
-            samples[(i * 7) % numSamples] = specials[i];
-
-        uint32_t payloadNaN = 0x7fc12345;
-        std::memcpy (&samples[numSamples - 1], &payloadNaN, sizeof (float));
-        return samples;
+        *obj = nullptr;
+        return kNoInterface;
     }
 
-    struct ProcessCase
-    {
-        const char* name;
-        SpeakerArrangement arrangement;
-        int32 blockSize;
-        bool inPlace;
-    };
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
 
-    void PrintTo (const ProcessCase& c, std::ostream* os)
+    int32 PLUGIN_API getParameterCount() override { return 1; }
+    IParamValueQueue* PLUGIN_API getParameterData (int32 index) override { return index == 0 ? this : nullptr; }
+    IParamValueQueue* PLUGIN_API addParameterData (const ParamID&, int32&) override { return nullptr; }
+
+    ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return 1; }
+
+    tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, ParamValue& pointValue) override
     {
-        *os << c.name;
+        if (index != 0)
+            return kResultFalse;
+
+        sampleOffset = 0;
+        pointValue = value;
+        return kResultTrue;
     }
 
-    class PassThroughTest : public Vst3InstanceTest, public ::testing::WithParamInterface<ProcessCase>
-    {
-    };
+    tresult PLUGIN_API addPoint (int32, ParamValue, int32&) override { return kResultFalse; }
 
-    using ProcessParameterTest = Vst3InstanceTest;
+private:
+    ParamID id;
+    ParamValue value;
+};
+
+/** Audio that a gain, a filter, a flush to zero or a clear would all change: noise, the
+    smallest subnormal, signed zeros, infinities and a NaN with a payload. */
+std::vector<float> awkwardSignal (size_t numSamples, unsigned seed)
+{
+    std::mt19937 random {seed};
+    std::uniform_real_distribution<float> noise {-1.0f, 1.0f};
+    std::vector<float> samples (numSamples);
+
+    for (auto& sample : samples)
+        sample = noise (random);
+
+    const float specials[] = {std::numeric_limits<float>::denorm_min(), -0.0f, 0.0f, std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 1.0e-39f, -3.0e38f};
+
+    for (size_t i = 0; i < std::size (specials) && i < numSamples; ++i)
+        samples[(i * 7) % numSamples] = specials[i];
+
+    uint32_t payloadNaN = 0x7fc12345;
+    std::memcpy (&samples[numSamples - 1], &payloadNaN, sizeof (float));
+    return samples;
+}
+
+struct ProcessCase
+{
+    const char* name;
+    SpeakerArrangement arrangement;
+    int32 blockSize;
+    bool inPlace;
+};
+
+void PrintTo (const ProcessCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PassThroughTest : public Vst3InstanceTest, public ::testing::WithParamInterface<ProcessCase>
+{
+};
+
+using ProcessParameterTest = Vst3InstanceTest;
 } // namespace
 
 TEST_P (PassThroughTest, AudioLeavesBitIdentical)
@@ -155,12 +159,13 @@ TEST_P (PassThroughTest, AudioLeavesBitIdentical)
 
 INSTANTIATE_TEST_SUITE_P (Layouts,
                           PassThroughTest,
-                          ::testing::Values (ProcessCase { "Stereo512", SpeakerArr::kStereo, 512, false },
-                                             ProcessCase { "StereoInPlace", SpeakerArr::kStereo, 512, true },
-                                             ProcessCase { "Mono512", SpeakerArr::kMono, 512, false },
-                                             ProcessCase { "MonoOddBlock", SpeakerArr::kMono, 37, false },
-                                             ProcessCase { "StereoOneSample", SpeakerArr::kStereo, 1, false }),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+                          ::testing::Values (ProcessCase {"Stereo512", SpeakerArr::kStereo, 512, false},
+                                             ProcessCase {"StereoInPlace", SpeakerArr::kStereo, 512, true},
+                                             ProcessCase {"Mono512", SpeakerArr::kMono, 512, false},
+                                             ProcessCase {"MonoOddBlock", SpeakerArr::kMono, 37, false},
+                                             ProcessCase {"StereoOneSample", SpeakerArr::kStereo, 1, false}),
+                          [] (const auto& testCase)
+                          { return std::string (testCase.param.name); });
 
 // A host may deliver a delay edit through the audio thread only; the latency must follow.
 TEST_F (ProcessParameterTest, DelayArrivingThroughProcessReachesTheLatency)
@@ -170,7 +175,7 @@ TEST_F (ProcessParameterTest, DelayArrivingThroughProcessReachesTheLatency)
     ASSERT_TRUE (plugin->restarts().waitForLatencyRequests (1));
     ASSERT_EQ (processor.setProcessing (true), kResultTrue);
 
-    SingleChange change { delayParameterId, normalisedDelay (250) };
+    SingleChange change {delayParameterId, normalisedDelay (250)};
     ProcessData flush; // no audio: the host only passes parameters on
     flush.inputParameterChanges = &change;
     ASSERT_EQ (processor.process (flush), kResultTrue);

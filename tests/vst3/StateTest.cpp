@@ -9,124 +9,130 @@ using namespace Steinberg::Vst;
 
 namespace
 {
-    constexpr const char* trailerMarker = "JUCEPrivateData";
-    constexpr size_t markerSize = 15;
+constexpr const char* trailerMarker = "JUCEPrivateData";
+constexpr size_t markerSize = 15;
 
-    uint64_t readLittleEndian (const char* data, size_t size)
+uint64_t readLittleEndian (const char* data, size_t size)
+{
+    uint64_t value = 0;
+
+    for (size_t i = size; i-- > 0;)
+        value = (value << 8) | static_cast<unsigned char> (data[i]);
+
+    return value;
+}
+
+/** A saved state cut into the processor's blob and the binding's trailer. */
+struct SavedState
+{
+    std::vector<char> blob;
+    std::string xml;
+    std::vector<char> privateData;
+    std::string problem; // empty when the layout is as expected
+};
+
+SavedState withProblem (SavedState state, const char* problem)
+{
+    state.problem = problem;
+    return state;
+}
+
+SavedState split (const std::vector<char>& bytes)
+{
+    SavedState state;
+
+    if (bytes.size() < 9 || std::memcmp (bytes.data(), "VC2!", 4) != 0)
+        return withProblem (state, "no \"VC2!\" envelope at the start");
+
+    const auto xmlSize = static_cast<size_t> (readLittleEndian (bytes.data() + 4, 4));
+    const auto blobSize = 8 + xmlSize + 1;
+
+    if (bytes.size() < blobSize + 8 + 8 + markerSize || bytes[blobSize - 1] != 0)
+        return withProblem (state, "the envelope is cut short or not terminated");
+
+    state.blob.assign (bytes.begin(), bytes.begin() + static_cast<long> (blobSize));
+    state.xml.assign (bytes.data() + 8, xmlSize);
+
+    const auto* trailer = bytes.data() + blobSize;
+    const auto trailerSize = bytes.size() - blobSize;
+
+    if (readLittleEndian (trailer, 8) != 0)
+        return withProblem (state, "the trailer does not start with a 64-bit zero");
+
+    if (std::memcmp (trailer + trailerSize - markerSize, trailerMarker, markerSize) != 0)
+        return withProblem (state, "the trailer does not end with the marker");
+
+    const auto privateSize = static_cast<size_t> (readLittleEndian (trailer + trailerSize - markerSize - 8, 8));
+
+    if (privateSize != trailerSize - 8 - 8 - markerSize)
+        return withProblem (state, "the trailer's length field does not match its private data");
+
+    state.privateData.assign (trailer + 8, trailer + 8 + privateSize);
+    return state;
+}
+
+/** The processor's envelope around the given text, as the framework writes it. */
+std::vector<char> envelope (const std::string& xml)
+{
+    std::vector<char> bytes {'V', 'C', '2', '!'};
+    const auto size = static_cast<uint32_t> (xml.size());
+
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back (static_cast<char> ((size >> shift) & 0xff));
+
+    bytes.insert (bytes.end(), xml.begin(), xml.end());
+    bytes.push_back (0);
+    return bytes;
+}
+
+std::vector<char> concat (std::vector<char> first, const std::vector<char>& second)
+{
+    first.insert (first.end(), second.begin(), second.end());
+    return first;
+}
+
+class StateTest : public Vst3InstanceTest
+{
+protected:
+    /** The state of an instance set to 250 ms and bypassed. */
+    std::vector<char> editedState()
     {
-        uint64_t value = 0;
-
-        for (size_t i = size; i-- > 0;)
-            value = (value << 8) | static_cast<unsigned char> (data[i]);
-
-        return value;
+        PluginInstance source {module};
+        EXPECT_TRUE (source.isReady());
+        source.editParameter (delayParameterId, normalisedDelay (250));
+        source.editParameter (bypassParameterId, 1.0);
+        return source.saveState();
     }
 
-    /** A saved state cut into the processor's blob and the binding's trailer. */
-    struct SavedState
+    /** The trailer of a fresh instance's state, to append to blobs of our own. */
+    std::vector<char> freshTrailer()
     {
-        std::vector<char> blob;
-        std::string xml;
-        std::vector<char> privateData;
-        std::string problem; // empty when the layout is as expected
-    };
-
-    SavedState split (const std::vector<char>& bytes)
-    {
-        SavedState state;
-
-        if (bytes.size() < 9 || std::memcmp (bytes.data(), "VC2!", 4) != 0)
-            return state.problem = "no \"VC2!\" envelope at the start", state;
-
-        const auto xmlSize = static_cast<size_t> (readLittleEndian (bytes.data() + 4, 4));
-        const auto blobSize = 8 + xmlSize + 1;
-
-        if (bytes.size() < blobSize + 8 + 8 + markerSize || bytes[blobSize - 1] != 0)
-            return state.problem = "the envelope is cut short or not terminated", state;
-
-        state.blob.assign (bytes.begin(), bytes.begin() + static_cast<long> (blobSize));
-        state.xml.assign (bytes.data() + 8, xmlSize);
-
-        const auto* trailer = bytes.data() + blobSize;
-        const auto trailerSize = bytes.size() - blobSize;
-
-        if (readLittleEndian (trailer, 8) != 0)
-            return state.problem = "the trailer does not start with a 64-bit zero", state;
-
-        if (std::memcmp (trailer + trailerSize - markerSize, trailerMarker, markerSize) != 0)
-            return state.problem = "the trailer does not end with the marker", state;
-
-        const auto privateSize = static_cast<size_t> (readLittleEndian (trailer + trailerSize - markerSize - 8, 8));
-
-        if (privateSize != trailerSize - 8 - 8 - markerSize)
-            return state.problem = "the trailer's length field does not match its private data", state;
-
-        state.privateData.assign (trailer + 8, trailer + 8 + privateSize);
-        return state;
+        const auto bytes = plugin->saveState();
+        const auto parts = split (bytes);
+        return {bytes.begin() + static_cast<long> (parts.blob.size()), bytes.end()};
     }
 
-    /** The processor's envelope around the given text, as the framework writes it. */
-    std::vector<char> envelope (const std::string& xml)
+    int restoredDelaySamplesAt48k()
     {
-        std::vector<char> bytes { 'V', 'C', '2', '!' };
-        const auto size = static_cast<uint32_t> (xml.size());
-
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back (static_cast<char> ((size >> shift) & 0xff));
-
-        bytes.insert (bytes.end(), xml.begin(), xml.end());
-        bytes.push_back (0);
-        return bytes;
+        EXPECT_TRUE (plugin->activate (48000.0));
+        return static_cast<int> (plugin->processor().getLatencySamples());
     }
+};
 
-    std::vector<char> concat (std::vector<char> first, const std::vector<char>& second)
-    {
-        first.insert (first.end(), second.begin(), second.end());
-        return first;
-    }
+struct DamagedCase
+{
+    const char* name;
+    std::vector<char> (*make) (const std::vector<char>& goodBlob);
+};
 
-    class StateTest : public Vst3InstanceTest
-    {
-    protected:
-        /** The state of an instance set to 250 ms and bypassed. */
-        std::vector<char> editedState()
-        {
-            PluginInstance source { module };
-            EXPECT_TRUE (source.isReady());
-            source.editParameter (delayParameterId, normalisedDelay (250));
-            source.editParameter (bypassParameterId, 1.0);
-            return source.saveState();
-        }
+void PrintTo (const DamagedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-        /** The trailer of a fresh instance's state, to append to blobs of our own. */
-        std::vector<char> freshTrailer()
-        {
-            const auto bytes = plugin->saveState();
-            const auto parts = split (bytes);
-            return { bytes.begin() + static_cast<long> (parts.blob.size()), bytes.end() };
-        }
-
-        int restoredDelaySamplesAt48k()
-        {
-            EXPECT_TRUE (plugin->activate (48000.0));
-            return static_cast<int> (plugin->processor().getLatencySamples());
-        }
-    };
-
-    struct DamagedCase
-    {
-        const char* name;
-        std::vector<char> (*make) (const std::vector<char>& goodBlob);
-    };
-
-    void PrintTo (const DamagedCase& c, std::ostream* os)
-    {
-        *os << c.name;
-    }
-
-    class DamagedStateTest : public StateTest, public ::testing::WithParamInterface<DamagedCase>
-    {
-    };
+class DamagedStateTest : public StateTest, public ::testing::WithParamInterface<DamagedCase>
+{
+};
 } // namespace
 
 TEST_F (StateTest, SavedStateIsTheProcessorBlobFollowedByTheTrailer)
@@ -207,10 +213,17 @@ INSTANTIATE_TEST_SUITE_P (
     Damage,
     DamagedStateTest,
     ::testing::Values (
-        DamagedCase { "Empty", [] (const std::vector<char>&) { return std::vector<char>(); } },
-        DamagedCase { "Garbage", [] (const std::vector<char>&) { return std::vector<char> (64, '\x5a'); } },
-        DamagedCase { "CutInHalf", [] (const std::vector<char>& blob) { return std::vector<char> (blob.begin(), blob.begin() + static_cast<long> (blob.size() / 2)); } },
-        DamagedCase { "WrongMagic", [] (const std::vector<char>& blob) { auto bytes = blob; bytes[0] = 'X'; return bytes; } },
-        DamagedCase { "ZeroLength", [] (const std::vector<char>& blob) { auto bytes = blob; std::fill (bytes.begin() + 4, bytes.begin() + 8, 0); return bytes; } },
-        DamagedCase { "OtherRoot", [] (const std::vector<char>&) { return envelope (R"(<Settings preset="1"><PARAM id="customDelayMS" value="40.0"/></Settings>)"); } }),
-    [] (const auto& testCase) { return std::string (testCase.param.name); });
+        DamagedCase {"Empty", [] (const std::vector<char>&)
+                     { return std::vector<char>(); }},
+        DamagedCase {"Garbage", [] (const std::vector<char>&)
+                     { return std::vector<char> (64, '\x5a'); }},
+        DamagedCase {"CutInHalf", [] (const std::vector<char>& blob)
+                     { return std::vector<char> (blob.begin(), blob.begin() + static_cast<long> (blob.size() / 2)); }},
+        DamagedCase {"WrongMagic", [] (const std::vector<char>& blob)
+                     { auto bytes = blob; bytes[0] = 'X'; return bytes; }},
+        DamagedCase {"ZeroLength", [] (const std::vector<char>& blob)
+                     { auto bytes = blob; std::fill (bytes.begin() + 4, bytes.begin() + 8, 0); return bytes; }},
+        DamagedCase {"OtherRoot", [] (const std::vector<char>&)
+                     { return envelope (R"(<Settings preset="1"><PARAM id="customDelayMS" value="40.0"/></Settings>)"); }}),
+    [] (const auto& testCase)
+    { return std::string (testCase.param.name); });

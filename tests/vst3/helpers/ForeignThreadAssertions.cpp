@@ -17,7 +17,7 @@ ForeignThreadAssertions::~ForeignThreadAssertions()
 
 int ForeignThreadAssertions::getCount() const
 {
-    const std::scoped_lock guard { lock };
+    const std::scoped_lock guard {lock};
     return count;
 }
 
@@ -39,7 +39,7 @@ std::streamsize ForeignThreadAssertions::xsputn (const char* text, std::streamsi
 
 void ForeignThreadAssertions::add (char character)
 {
-    const std::scoped_lock guard { lock };
+    const std::scoped_lock guard {lock};
     auto& line = partialLines[std::this_thread::get_id()];
 
     if (character != '\n')
@@ -56,7 +56,7 @@ void ForeignThreadAssertions::handleLine (const std::string& line)
 {
     const auto fromHosting = line.rfind ("JUCE Assertion failure in juce_VST3PluginFormat.cpp:", 0) == 0;
 
-    if (fromHosting && ! juce::MessageManager::existsAndIsCurrentThread())
+    if (fromHosting && !juce::MessageManager::existsAndIsCurrentThread())
     {
         ++count;
         return;

@@ -11,7 +11,10 @@ class HostStream final : public Steinberg::IBStream, public Steinberg::ISizeable
 {
 public:
     HostStream() = default;
-    explicit HostStream (std::vector<char> contents) : bytes (std::move (contents)) {}
+    explicit HostStream (std::vector<char> contents)
+        : bytes (std::move (contents))
+    {
+    }
     virtual ~HostStream() = default;
 
     const std::vector<char>& getBytes() const noexcept { return bytes; }
@@ -29,7 +32,7 @@ public:
     Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64 size) override;
 
 private:
-    std::atomic<Steinberg::uint32> refCount { 1 };
+    std::atomic<Steinberg::uint32> refCount {1};
     std::vector<char> bytes;
     size_t position = 0;
 };

@@ -10,46 +10,49 @@ using namespace Steinberg;
 
 namespace
 {
-    /** A host's connection proxy: passes messages on to its peer and shows nothing else of it. */
-    class ConnectionProxy final : public Vst::IConnectionPoint
+/** A host's connection proxy: passes messages on to its peer and shows nothing else of it. */
+class ConnectionProxy final : public Vst::IConnectionPoint
+{
+public:
+    explicit ConnectionProxy (Vst::IConnectionPoint* destinationIn)
+        : destination (destinationIn)
     {
-    public:
-        explicit ConnectionProxy (Vst::IConnectionPoint* destinationIn) : destination (destinationIn) {}
-        virtual ~ConnectionProxy() = default;
+    }
+    virtual ~ConnectionProxy() = default;
 
-        tresult PLUGIN_API queryInterface (const TUID queriedId, void** obj) override
+    tresult PLUGIN_API queryInterface (const TUID queriedId, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (queriedId, Vst::IConnectionPoint::iid) || FUnknownPrivate::iidEqual (queriedId, FUnknown::iid))
         {
-            if (FUnknownPrivate::iidEqual (queriedId, Vst::IConnectionPoint::iid) || FUnknownPrivate::iidEqual (queriedId, FUnknown::iid))
-            {
-                addRef();
-                *obj = static_cast<Vst::IConnectionPoint*> (this);
-                return kResultOk;
-            }
-
-            *obj = nullptr;
-            return kNoInterface;
+            addRef();
+            *obj = static_cast<Vst::IConnectionPoint*> (this);
+            return kResultOk;
         }
 
-        uint32 PLUGIN_API addRef() override { return ++refCount; }
+        *obj = nullptr;
+        return kNoInterface;
+    }
 
-        uint32 PLUGIN_API release() override
-        {
-            const auto remaining = --refCount;
+    uint32 PLUGIN_API addRef() override { return ++refCount; }
 
-            if (remaining == 0)
-                delete this;
+    uint32 PLUGIN_API release() override
+    {
+        const auto remaining = --refCount;
 
-            return remaining;
-        }
+        if (remaining == 0)
+            delete this;
 
-        tresult PLUGIN_API connect (Vst::IConnectionPoint*) override { return kResultTrue; }
-        tresult PLUGIN_API disconnect (Vst::IConnectionPoint*) override { return kResultTrue; }
-        tresult PLUGIN_API notify (Vst::IMessage* message) override { return destination->notify (message); }
+        return remaining;
+    }
 
-    private:
-        std::atomic<uint32> refCount { 1 };
-        IPtr<Vst::IConnectionPoint> destination;
-    };
+    tresult PLUGIN_API connect (Vst::IConnectionPoint*) override { return kResultTrue; }
+    tresult PLUGIN_API disconnect (Vst::IConnectionPoint*) override { return kResultTrue; }
+    tresult PLUGIN_API notify (Vst::IMessage* message) override { return destination->notify (message); }
+
+private:
+    std::atomic<uint32> refCount {1};
+    IPtr<Vst::IConnectionPoint> destination;
+};
 } // namespace
 
 PluginInstance::PluginInstance (Vst3Module& module, Connection connection)
@@ -59,7 +62,7 @@ PluginInstance::PluginInstance (Vst3Module& module, Connection connection)
     auto& factory = module.getFactory();
     const auto componentClass = module.findClass (kVstAudioEffectClass);
 
-    if (! componentClass.has_value())
+    if (!componentClass.has_value())
     {
         error = "no audio module class";
         return;
@@ -157,11 +160,11 @@ bool PluginInstance::activate (double sampleRate, int32 blockSize)
         deactivate();
 
     // The framework processes a bus only once the host has activated it.
-    for (const auto direction : { Vst::kInput, Vst::kOutput })
+    for (const auto direction : {Vst::kInput, Vst::kOutput})
         for (int32 bus = 0; bus < componentPart->getBusCount (Vst::kAudio, direction); ++bus)
             componentPart->activateBus (Vst::kAudio, direction, bus, true);
 
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
+    Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, blockSize, sampleRate};
 
     if (processorPart->setupProcessing (setup) != kResultOk)
         return false;

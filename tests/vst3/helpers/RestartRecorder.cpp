@@ -4,7 +4,7 @@ using namespace Steinberg;
 
 std::vector<RestartRecorder::Request> RestartRecorder::getRequests() const
 {
-    const std::scoped_lock guard { lock };
+    const std::scoped_lock guard {lock};
     return requests;
 }
 
@@ -67,13 +67,13 @@ uint32 PLUGIN_API RestartRecorder::release()
 
 tresult PLUGIN_API RestartRecorder::restartComponent (int32 flags)
 {
-    Request request { flags, std::this_thread::get_id(), 0 };
+    Request request {flags, std::this_thread::get_id(), 0};
 
     if ((flags & Vst::kLatencyChanged) != 0)
         if (auto* toQuery = processor.load())
             request.latency = toQuery->getLatencySamples();
 
-    const std::scoped_lock guard { lock };
+    const std::scoped_lock guard {lock};
     requests.push_back (request);
     return kResultTrue;
 }

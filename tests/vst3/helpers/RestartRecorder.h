@@ -51,8 +51,8 @@ public:
     Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override;
 
 private:
-    std::atomic<Steinberg::uint32> refCount { 1 };
-    std::atomic<Steinberg::Vst::IAudioProcessor*> processor { nullptr };
+    std::atomic<Steinberg::uint32> refCount {1};
+    std::atomic<Steinberg::Vst::IAudioProcessor*> processor {nullptr};
     mutable std::mutex lock;
     std::vector<Request> requests;
 };

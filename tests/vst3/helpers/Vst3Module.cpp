@@ -6,18 +6,18 @@
 
 namespace
 {
-    using ModuleEntryFunction = bool (*) (void*);
-    using ModuleExitFunction = bool (*)();
-    using GetFactoryFunction = Steinberg::IPluginFactory* (PLUGIN_API*) ();
+using ModuleEntryFunction = bool (*) (void*);
+using ModuleExitFunction = bool (*)();
+using GetFactoryFunction = Steinberg::IPluginFactory*(PLUGIN_API*)();
 
-    template <typename Function>
-    Function symbolAs (void* symbol)
-    {
-        Function function = nullptr;
-        static_assert (sizeof (function) == sizeof (symbol));
-        std::memcpy (&function, &symbol, sizeof (function));
-        return function;
-    }
+template <typename Function>
+Function symbolAs (void* symbol)
+{
+    Function function = nullptr;
+    static_assert (sizeof (function) == sizeof (symbol));
+    std::memcpy (&function, &symbol, sizeof (function));
+    return function;
+}
 } // namespace
 
 Vst3Module::Vst3Module (const std::string& bundlePath)
@@ -41,7 +41,7 @@ Vst3Module::Vst3Module (const std::string& bundlePath)
 
     entered = moduleEntry (handle);
 
-    if (! entered)
+    if (!entered)
     {
         error = "ModuleEntry returned false";
         return;
@@ -98,6 +98,6 @@ std::string Vst3Module::binaryPathFor (const std::string& bundlePath)
 
 Vst3Module& Vst3Module::built()
 {
-    static Vst3Module module { VANTREL_VST3_BUNDLE };
+    static Vst3Module module {VANTREL_VST3_BUNDLE};
     return module;
 }
