@@ -115,10 +115,13 @@ void VantrelTest::applyPreset (int index)
 
 void VantrelTest::delayChanged (float newDelayMs)
 {
-    if (! presetLoading)
+    const auto delayMs = static_cast<int> (newDelayMs);
+    const auto fromRestore = restoredDelayMs.exchange (noRestoredDelay) == delayMs;
+
+    if (! presetLoading && ! fromRestore)
         presetIndex = customPresetIndex;
 
-    updateLatency (static_cast<int> (newDelayMs));
+    updateLatency (delayMs);
 }
 
 //==============================================================================
@@ -139,12 +142,27 @@ void VantrelTest::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
+    restoredDelayMs = restoredDelayIn (*xml);
     restoreStateXml (*xml);
 
     // Read after replaceState: the change callback inside it has set the custom index,
     // and the stored index must win. A value outside the table is kept as custom.
     const auto stored = xml->getIntAttribute (presetAttribute, customPresetIndex);
     presetIndex = isStoredPresetIndex (stored) ? stored : customPresetIndex;
+}
+
+int VantrelTest::restoredDelayIn (const juce::XmlElement& state) const
+{
+    const auto* stored = state.getChildByAttribute ("id", delayParameterId);
+
+    if (stored == nullptr || ! stored->hasAttribute ("value"))
+        return noRestoredDelay;
+
+    // The whole value the parameter will take; no callback comes when it is the current one.
+    const auto& range = delayParameter->getNormalisableRange();
+    const auto delayMs = juce::roundToInt (range.snapToLegalValue (static_cast<float> (stored->getDoubleAttribute ("value"))));
+
+    return delayMs == delayParameter->get() ? noRestoredDelay : delayMs;
 }
 
 //==============================================================================

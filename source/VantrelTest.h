@@ -59,6 +59,14 @@ public:
 
 private:
     void delayChanged (float newDelayMs);
+    int restoredDelayIn (const juce::XmlElement& state) const;
+
+    static constexpr int noRestoredDelay = -1;
+
+    // The delay a state restore is changing to: its change callback comes inside the restore
+    // on the message thread, but later when a host restores from another thread, and must
+    // not mark the restored delay as custom either way.
+    std::atomic<int> restoredDelayMs { noRestoredDelay };
 
     std::optional<juce::ParameterAttachment> delayAttachment;
 
