@@ -5,8 +5,15 @@
 set (VANTREL_AAX_DIR "${CMAKE_CURRENT_SOURCE_DIR}/formats/aax")
 
 # Host side: loads a module bundle and records its description. Links nothing of the plug-in.
-set (VANTREL_AAX_HOST_SOURCES
+set (VANTREL_AAX_INTERFACE_HEADERS
+    formats/aax/interface/AaxEntryPoints.h
+    formats/aax/interface/AaxHost.h
     formats/aax/interface/AaxInterface.h
+    formats/aax/interface/AaxPlugin.h
+    formats/aax/interface/AaxTypes.h)
+
+set (VANTREL_AAX_HOST_SOURCES
+    ${VANTREL_AAX_INTERFACE_HEADERS}
     formats/aax/host/DescriptionRecorder.h
     formats/aax/host/DescriptionRecorder.cpp
     formats/aax/host/HostText.h
@@ -37,7 +44,7 @@ endif()
 set (VANTREL_AAX_BUNDLE "${CMAKE_BINARY_DIR}/Vantrel_artefacts/$<CONFIG>/AAX/${VANTREL_PRODUCT_NAME}.aaxplugin")
 
 set (VANTREL_AAX_MODULE_SOURCES
-    formats/aax/interface/AaxInterface.h
+    ${VANTREL_AAX_INTERFACE_HEADERS}
     formats/aax/module/AaxEntry.cpp
     formats/aax/module/ChunkStore.h
     formats/aax/module/ChunkStore.cpp

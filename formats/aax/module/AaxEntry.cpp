@@ -9,32 +9,32 @@
 #include <type_traits>
 
 #if defined(_WIN32)
-    #define VANTREL_AAX_EXPORT extern "C" __declspec (dllexport)
+#define VANTREL_AAX_EXPORT extern "C" __declspec(dllexport)
 #else
-    #define VANTREL_AAX_EXPORT extern "C" __attribute__ ((visibility ("default")))
+#define VANTREL_AAX_EXPORT extern "C" __attribute__ ((visibility ("default")))
 #endif
 
 namespace vantrel::aax
 {
-    namespace
+namespace
+{
+    /** What ACFStartup keeps until ACFShutdown: the host's services, and the framework
+        running for as long as the host has the module started. */
+    struct Started
     {
-        /** What ACFStartup keeps until ACFShutdown: the host's services, and the framework
-            running for as long as the host has the module started. */
-        struct Started
-        {
-            std::mutex lock;
-            HostServices* host = nullptr;
-            std::optional<juce::SharedResourcePointer<ModuleRuntime>> runtime;
-        };
+        std::mutex lock;
+        HostServices* host = nullptr;
+        std::optional<juce::SharedResourcePointer<ModuleRuntime>> runtime;
+    };
 
-        // Never destroyed: a host that skips ACFShutdown must not have the framework torn
-        // down while the process exits.
-        Started& started()
-        {
-            static auto* instance = new Started();
-            return *instance;
-        }
-    } // namespace
+    // Never destroyed: a host that skips ACFShutdown must not have the framework torn
+    // down while the process exits.
+    Started& started()
+    {
+        static auto* instance = new Started();
+        return *instance;
+    }
+} // namespace
 } // namespace vantrel::aax
 
 using namespace vantrel::aax;
@@ -48,7 +48,7 @@ VANTREL_AAX_EXPORT Result ACFStartup (HostServices* host)
 
         state.host = host;
 
-        if (! state.runtime.has_value())
+        if (!state.runtime.has_value())
             state.runtime.emplace();
 
         return Result::ok;

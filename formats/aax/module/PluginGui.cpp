@@ -2,109 +2,114 @@
 
 namespace vantrel::aax
 {
-    EffectGui* PluginGui::create()
+EffectGui* PluginGui::create()
+{
+    try
     {
-        try
-        {
-            return new PluginGui();
-        }
-        catch (...)
-        {
-            return nullptr;
-        }
+        return new PluginGui();
     }
-
-    Result PluginGui::initialize (EffectParameters& parameters)
+    catch (...)
     {
-        // Only an instance of this module can be shown by its window.
-        auto* ours = dynamic_cast<PluginInstance*> (&parameters);
+        return nullptr;
+    }
+}
 
-        if (ours == nullptr)
-            return Result::invalidArgument;
+Result PluginGui::initialize (EffectParameters& parameters)
+{
+    // Only an instance of this module can be shown by its window.
+    auto* ours = dynamic_cast<PluginInstance*> (&parameters);
 
-        ModuleRuntime::callOnMessageThread ([this, ours] { instance = ours; });
+    if (ours == nullptr)
+        return Result::invalidArgument;
+
+    ModuleRuntime::callOnMessageThread ([this, ours]
+                                        { instance = ours; });
+    return Result::ok;
+}
+
+Result PluginGui::createViewContents()
+{
+    return ModuleRuntime::resultOnMessageThread ([this]
+                                                 { return createEditor(); });
+}
+
+Result PluginGui::viewSize (std::int32_t& width, std::int32_t& height) const
+{
+    return ModuleRuntime::resultOnMessageThread ([this, &width, &height]
+                                                 { return editorSize (width, height); });
+}
+
+Result PluginGui::attachToParent (void* nativeParent)
+{
+    if (nativeParent == nullptr)
+        return Result::invalidArgument;
+
+    return ModuleRuntime::resultOnMessageThread ([this, nativeParent]
+                                                 { return attachEditor (nativeParent); });
+}
+
+void* PluginGui::nativeView() const
+{
+    return ModuleRuntime::resultOnMessageThread ([this]
+                                                 { return editorWindow(); });
+}
+
+void PluginGui::release()
+{
+    ModuleRuntime::callOnMessageThread ([this]
+                                        { closeEditor(); });
+    delete this;
+}
+
+//==============================================================================
+Result PluginGui::createEditor()
+{
+    if (editor != nullptr)
         return Result::ok;
-    }
 
-    Result PluginGui::createViewContents()
+    auto* owner = instance.get();
+
+    if (owner == nullptr)
+        return Result::notReady;
+
+    editor = owner->getProcessor().createEditorIfNeeded();
+    return editor != nullptr ? Result::ok : Result::unsupported;
+}
+
+Result PluginGui::editorSize (std::int32_t& width, std::int32_t& height) const
+{
+    if (editor == nullptr)
+        return Result::notReady;
+
+    width = editor->getWidth();
+    height = editor->getHeight();
+    return Result::ok;
+}
+
+Result PluginGui::attachEditor (void* nativeParent)
+{
+    if (editor == nullptr)
+        return Result::notReady;
+
+    editor->setVisible (true);
+    editor->addToDesktop (0, nativeParent);
+    return editor->isOnDesktop() ? Result::ok : Result::unsupported;
+}
+
+void* PluginGui::editorWindow() const
+{
+    return editor != nullptr && editor->isOnDesktop() ? editor->getWindowHandle() : nullptr;
+}
+
+void PluginGui::closeEditor()
+{
+    // The processor must let go of its editor before the editor dies.
+    if (auto* shown = editor.getComponent())
     {
-        auto result = Result::notReady;
-
-        ModuleRuntime::callOnMessageThread ([this, &result]
-                                            {
-                                                if (editor != nullptr)
-                                                {
-                                                    result = Result::ok;
-                                                }
-                                                else if (auto* owner = instance.get())
-                                                {
-                                                    editor = owner->getProcessor().createEditorIfNeeded();
-                                                    result = editor != nullptr ? Result::ok : Result::unsupported;
-                                                }
-                                            });
-        return result;
+        shown->processor.editorBeingDeleted (shown);
+        delete shown;
     }
 
-    Result PluginGui::viewSize (std::int32_t& width, std::int32_t& height) const
-    {
-        auto result = Result::notReady;
-
-        ModuleRuntime::callOnMessageThread ([this, &result, &width, &height]
-                                            {
-                                                if (editor != nullptr)
-                                                {
-                                                    width = editor->getWidth();
-                                                    height = editor->getHeight();
-                                                    result = Result::ok;
-                                                }
-                                            });
-        return result;
-    }
-
-    Result PluginGui::attachToParent (void* nativeParent)
-    {
-        if (nativeParent == nullptr)
-            return Result::invalidArgument;
-
-        auto result = Result::notReady;
-
-        ModuleRuntime::callOnMessageThread ([this, nativeParent, &result]
-                                            {
-                                                if (editor == nullptr)
-                                                    return;
-
-                                                editor->setVisible (true);
-                                                editor->addToDesktop (0, nativeParent);
-                                                result = editor->isOnDesktop() ? Result::ok : Result::unsupported;
-                                            });
-        return result;
-    }
-
-    void* PluginGui::nativeView() const
-    {
-        void* view = nullptr;
-
-        ModuleRuntime::callOnMessageThread ([this, &view]
-                                            {
-                                                if (editor != nullptr && editor->isOnDesktop())
-                                                    view = editor->getWindowHandle();
-                                            });
-        return view;
-    }
-
-    void PluginGui::release()
-    {
-        ModuleRuntime::callOnMessageThread ([this]
-                                            {
-                                                // The processor must let go of its editor before it dies.
-                                                if (auto* shown = editor.getComponent())
-                                                {
-                                                    shown->processor.editorBeingDeleted (shown);
-                                                    delete shown;
-                                                }
-
-                                                instance = nullptr;
-                                            });
-        delete this;
-    }
+    instance = nullptr;
+}
 } // namespace vantrel::aax
