@@ -39,8 +39,9 @@ private:
     void* editorWindow() const;
     void closeEditor();
 
-    const juce::SharedResourcePointer<ModuleRuntime> runtime;
+    // Counted until the framework it holds has been shut down, should this be the last holder.
     const LiveObject liveObject;
+    const juce::SharedResourcePointer<ModuleRuntime> runtime;
 
     // Hosts close the window before releasing the instance; a window left open loses both
     // here instead of pointing at a processor that is gone.

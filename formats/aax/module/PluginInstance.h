@@ -67,8 +67,9 @@ private:
 
     std::optional<juce::MemoryBlock> currentChunk (TypeId id);
 
-    const juce::SharedResourcePointer<ModuleRuntime> runtime;
+    // Counted until the framework it holds has been shut down, should this be the last holder.
     const LiveObject liveObject;
+    const juce::SharedResourcePointer<ModuleRuntime> runtime;
 
     std::unique_ptr<juce::AudioProcessor> processor;
     std::unique_ptr<ParameterTable> parameters;
