@@ -72,8 +72,16 @@ if (BUILD_TESTING)
     vantrel_add_test (ClapHostTests
         tests/clap/ClapTestHost.cpp
         tests/clap/ClapTestHost.h
-        tests/clap/ClapDescriptorTest.cpp)
-    target_link_libraries (ClapHostTests PRIVATE VantrelClapAbi ${CMAKE_DL_LIBS})
+        tests/clap/ClapDescriptorTest.cpp
+        tests/clap/ClapExtensionsTest.cpp
+        tests/clap/ClapLatencyTest.cpp
+        tests/clap/ClapStateTest.cpp
+        tests/clap/ClapAudioTest.cpp
+        tests/clap/ClapParameterEventsTest.cpp
+        tests/clap/ClapEditorTest.cpp)
+    find_package (X11 REQUIRED)
+    # The test host makes its own X11 window to embed the editor in, as a Linux host does.
+    target_link_libraries (ClapHostTests PRIVATE VantrelClapAbi X11::X11 ${CMAKE_DL_LIBS})
     target_compile_definitions (ClapHostTests PRIVATE VANTREL_CLAP_MODULE="$<TARGET_FILE:Vantrel_CLAP>")
     add_dependencies (ClapHostTests Vantrel_CLAP)
 endif()

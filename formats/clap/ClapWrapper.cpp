@@ -58,10 +58,12 @@ ClapWrapper::~ClapWrapper()
 
     editor.destroy();
 
-    callOnMessageThread ([this]
-                         {
-            processor->removeListener (this);
-            processor.reset(); });
+    const auto release = [this]
+    {
+        processor->removeListener (this);
+        processor.reset();
+    };
+    callOnMessageThread (release);
 
     // Leaves the module's message loop before the framework may shut down.
     messageLoop.reset();
@@ -71,8 +73,9 @@ std::unique_ptr<juce::AudioProcessor> ClapWrapper::createProcessor()
 {
     // No format type: the processor reports the undefined wrapper type.
     std::unique_ptr<juce::AudioProcessor> created;
-    callOnMessageThread ([&]
-                         { created = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_Undefined); });
+    const auto create = [&]
+    { created = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_Undefined); };
+    callOnMessageThread (create);
     return created;
 }
 
@@ -152,8 +155,9 @@ void ClapWrapper::passTrackInfo()
     if ((info.flags & CLAP_TRACK_INFO_HAS_TRACK_COLOR) != 0)
         properties.colour = juce::Colour (info.color.red, info.color.green, info.color.blue, info.color.alpha);
 
-    callOnMessageThread ([&]
-                         { processor->updateTrackProperties (properties); });
+    const auto pass = [&]
+    { processor->updateTrackProperties (properties); };
+    callOnMessageThread (pass);
 }
 
 //==============================================================================

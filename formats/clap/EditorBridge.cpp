@@ -35,7 +35,8 @@ EditorBridge::EditorBridge (juce::AudioProcessor& processorIn, const ClapHost& h
 
 EditorBridge::~EditorBridge()
 {
-    jassert (editor == nullptr); // the wrapper destroys the editor on the message thread
+    // The wrapper destroys the editor on the message thread before this.
+    jassert (editor == nullptr);
 }
 
 bool EditorBridge::isApiSupported (const char* api, bool isFloating) noexcept
@@ -64,51 +65,61 @@ bool EditorBridge::create (const char* api, bool isFloating)
     if (!isApiSupported (api, isFloating) || !processor.hasEditor())
         return false;
 
-    callOnMessageThread ([this]
-                         {
-            if (editor == nullptr)
-            {
-                editor.reset (processor.createEditorIfNeeded());
-                if (editor != nullptr)
-                    editor->addComponentListener (this);
-            } });
+    const auto make = [this]
+    {
+        if (editor != nullptr)
+            return;
 
+        editor.reset (processor.createEditorIfNeeded());
+
+        if (editor != nullptr)
+            editor->addComponentListener (this);
+    };
+
+    callOnMessageThread (make);
     return editor != nullptr;
 }
 
 void EditorBridge::destroy()
 {
-    callOnMessageThread ([this]
-                         {
-            if (editor != nullptr)
-                editor->removeComponentListener (this);
+    const auto remove = [this]
+    {
+        if (editor == nullptr)
+            return;
 
-            // The editor tells the processor it is going as it is deleted.
-            editor.reset(); });
+        editor->removeComponentListener (this);
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    };
+
+    callOnMessageThread (remove);
 }
 
 bool EditorBridge::getSize (uint32_t& width, uint32_t& height)
 {
     auto result = false;
 
-    callOnMessageThread ([&]
-                         {
-            if (editor == nullptr)
-                return;
+    const auto measure = [&]
+    {
+        if (editor == nullptr)
+            return;
 
-            const auto factor = scale();
-            width = toPhysical (editor->getWidth(), factor);
-            height = toPhysical (editor->getHeight(), factor);
-            result = true; });
+        const auto factor = scale();
+        width = toPhysical (editor->getWidth(), factor);
+        height = toPhysical (editor->getHeight(), factor);
+        result = true;
+    };
 
+    callOnMessageThread (measure);
     return result;
 }
 
 bool EditorBridge::canResize()
 {
     auto result = false;
-    callOnMessageThread ([&]
-                         { result = editor != nullptr && editor->isResizable(); });
+    const auto ask = [&]
+    { result = editor != nullptr && editor->isResizable(); };
+    callOnMessageThread (ask);
     return result;
 }
 
@@ -127,23 +138,26 @@ bool EditorBridge::adjustSize (uint32_t& width, uint32_t& height)
 {
     auto result = false;
 
-    callOnMessageThread ([&]
-                         {
-            if (editor == nullptr || ! editor->isResizable())
-                return;
+    const auto adjust = [&]
+    {
+        if (editor == nullptr || !editor->isResizable())
+            return;
 
-            const auto factor = scale();
-            auto bounds = juce::Rectangle<int> (toLogical (width, factor), toLogical (height, factor));
+        const auto factor = scale();
+        auto bounds = juce::Rectangle<int> (toLogical (width, factor), toLogical (height, factor));
 
-            if (auto* constrainer = editor->getConstrainer())
-            {
-                constrainer->checkBounds (bounds, editor->getBounds(), juce::Desktop::getInstance().getDisplays().getTotalBounds (true), false, false, true, true);
-            }
+        if (auto* constrainer = editor->getConstrainer())
+        {
+            const auto limits = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+            constrainer->checkBounds (bounds, editor->getBounds(), limits, false, false, true, true);
+        }
 
-            width = toPhysical (bounds.getWidth(), factor);
-            height = toPhysical (bounds.getHeight(), factor);
-            result = true; });
+        width = toPhysical (bounds.getWidth(), factor);
+        height = toPhysical (bounds.getHeight(), factor);
+        result = true;
+    };
 
+    callOnMessageThread (adjust);
     return result;
 }
 
@@ -151,26 +165,28 @@ bool EditorBridge::setSize (uint32_t width, uint32_t height)
 {
     auto result = false;
 
-    callOnMessageThread ([&]
-                         {
-            if (editor == nullptr)
-                return;
+    const auto resize = [&]
+    {
+        if (editor == nullptr)
+            return;
 
-            const auto factor = scale();
-            const auto logicalWidth = toLogical (width, factor);
-            const auto logicalHeight = toLogical (height, factor);
+        const auto factor = scale();
+        const auto logicalWidth = toLogical (width, factor);
+        const auto logicalHeight = toLogical (height, factor);
 
-            // A fixed-size editor accepts only the size it already has.
-            if (! editor->isResizable())
-            {
-                result = logicalWidth == editor->getWidth() && logicalHeight == editor->getHeight();
-                return;
-            }
+        // A fixed-size editor accepts only the size it already has.
+        if (!editor->isResizable())
+        {
+            result = logicalWidth == editor->getWidth() && logicalHeight == editor->getHeight();
+            return;
+        }
 
-            const juce::ScopedValueSetter<bool> fromHost (resizingForHost, true);
-            editor->setSize (logicalWidth, logicalHeight);
-            result = true; });
+        const juce::ScopedValueSetter<bool> fromHost (resizingForHost, true);
+        editor->setSize (logicalWidth, logicalHeight);
+        result = true;
+    };
 
+    callOnMessageThread (resize);
     return result;
 }
 
@@ -181,20 +197,23 @@ bool EditorBridge::setParent (const clap_window_t& window)
 
     auto result = false;
 
-    callOnMessageThread ([&]
-                         {
-            if (editor == nullptr)
-                return;
+    const auto embed = [&]
+    {
+        if (editor == nullptr)
+            return;
 
-            editor->setOpaque (true);
 #if JUCE_WINDOWS || JUCE_MAC
-            editor->addToDesktop (0, window.ptr);
+        void* parent = window.ptr;
 #else
-            editor->addToDesktop (0, reinterpret_cast<void*> (static_cast<uintptr_t> (window.x11)));
+        auto* parent = reinterpret_cast<void*> (static_cast<uintptr_t> (window.x11));
 #endif
-            editor->setVisible (true);
-            result = true; });
+        editor->setOpaque (true);
+        editor->addToDesktop (0, parent);
+        editor->setVisible (true);
+        result = true;
+    };
 
+    callOnMessageThread (embed);
     return result;
 }
 
@@ -202,14 +221,16 @@ bool EditorBridge::setVisible (bool shouldBeVisible)
 {
     auto result = false;
 
-    callOnMessageThread ([&]
-                         {
-            if (editor == nullptr)
-                return;
+    const auto show = [&]
+    {
+        if (editor == nullptr)
+            return;
 
-            editor->setVisible (shouldBeVisible);
-            result = true; });
+        editor->setVisible (shouldBeVisible);
+        result = true;
+    };
 
+    callOnMessageThread (show);
     return result;
 }
 

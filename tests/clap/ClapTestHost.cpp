@@ -35,19 +35,112 @@ ClapModule::~ClapModule()
 }
 
 //==============================================================================
+/** The host's side of every extension it offers; each call is recorded. */
+struct TestHost::Callbacks
+{
+    template <typename Fn>
+    static auto recording (const clap_host_t* h, Fn&& fn)
+    {
+        auto& me = self (h);
+        const std::lock_guard<std::mutex> guard (me.lock);
+        return fn (me.record);
+    }
+
+    static void CLAP_ABI requestRestart (const clap_host_t* h)
+    {
+        recording (h, [] (Recorded& r)
+                   { ++r.restartRequests; });
+    }
+
+    static void CLAP_ABI requestProcess (const clap_host_t*) {}
+    static void CLAP_ABI requestCallback (const clap_host_t* h) { self (h).callbackRequested = true; }
+
+    static void CLAP_ABI latencyChanged (const clap_host_t* h)
+    {
+        self (h).onMainThreadOnly ("latency changed");
+        recording (h, [] (Recorded& r)
+                   { r.latencyChanged.push_back (std::this_thread::get_id()); });
+    }
+
+    static void CLAP_ABI log (const clap_host_t* h, clap_log_severity severity, const char* message)
+    {
+        recording (h, [&] (Recorded& r)
+                   { r.logs.emplace_back (severity, message); });
+    }
+
+    static bool CLAP_ABI isMainThread (const clap_host_t* h) { return std::this_thread::get_id() == self (h).mainThread; }
+    static bool CLAP_ABI isAudioThread (const clap_host_t* h) { return !isMainThread (h); }
+
+    static void CLAP_ABI rescan (const clap_host_t* h, clap_param_rescan_flags)
+    {
+        self (h).onMainThreadOnly ("params rescan");
+        recording (h, [] (Recorded& r)
+                   { ++r.paramRescans; });
+    }
+
+    static void CLAP_ABI clear (const clap_host_t* h, clap_id, clap_param_clear_flags) { self (h).onMainThreadOnly ("params clear"); }
+
+    static void CLAP_ABI requestFlush (const clap_host_t* h)
+    {
+        recording (h, [] (Recorded& r)
+                   { ++r.flushRequests; });
+    }
+
+    static void CLAP_ABI markDirty (const clap_host_t* h) { self (h).onMainThreadOnly ("state mark_dirty"); }
+
+    static void CLAP_ABI resizeHintsChanged (const clap_host_t*) {}
+    static bool CLAP_ABI requestResize (const clap_host_t*, uint32_t, uint32_t) { return false; }
+    static bool CLAP_ABI requestShowOrHide (const clap_host_t*) { return false; }
+    static void CLAP_ABI closed (const clap_host_t*, bool) {}
+
+    static bool CLAP_ABI registerTimer (const clap_host_t* h, uint32_t period, clap_id* timerId)
+    {
+        self (h).onMainThreadOnly ("register_timer");
+        const auto add = [&] (Recorded& r)
+        {
+            *timerId = self (h).nextTimerId++;
+            r.timers[*timerId] = period;
+            return true;
+        };
+        return recording (h, add);
+    }
+
+    static bool CLAP_ABI unregisterTimer (const clap_host_t* h, clap_id timerId)
+    {
+        self (h).onMainThreadOnly ("unregister_timer");
+        return recording (h, [&] (Recorded& r)
+                          { return r.timers.erase (timerId) == 1; });
+    }
+
+    static bool CLAP_ABI registerFd (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags)
+    {
+        self (h).onMainThreadOnly ("register_fd");
+        return recording (h, [&] (Recorded& r)
+                          { return r.fds.emplace (fd, flags).second; });
+    }
+
+    static bool CLAP_ABI modifyFd (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags)
+    {
+        self (h).onMainThreadOnly ("modify_fd");
+        return recording (h, [&] (Recorded& r)
+                          { return r.fds.count (fd) == 1 && (r.fds[fd] = flags, true); });
+    }
+
+    static bool CLAP_ABI unregisterFd (const clap_host_t* h, int fd)
+    {
+        self (h).onMainThreadOnly ("unregister_fd");
+        return recording (h, [&] (Recorded& r)
+                          { return r.fds.erase (fd) == 1; });
+    }
+};
+
 TestHost::TestHost (HostOffers offersIn)
     : offers (offersIn)
     , host {CLAP_VERSION_INIT, this, "Vantrel test host", "Orrisby", "", "1.0", getExtension, nullptr, nullptr, nullptr}
 {
-    host.request_restart = [] (const clap_host_t* h)
-    {
-        auto& me = self (h);
-        const std::lock_guard<std::mutex> guard (me.lock);
-        ++me.record.restartRequests;
-    };
-    host.request_process = [] (const clap_host_t*) {};
-    host.request_callback = [] (const clap_host_t* h)
-    { self (h).callbackRequested = true; };
+    host.request_restart = Callbacks::requestRestart;
+    host.request_process = Callbacks::requestProcess;
+    host.request_callback = Callbacks::requestCallback;
 }
 
 TestHost::~TestHost()
@@ -70,8 +163,8 @@ const clap_plugin_t& TestHost::createPlugin()
 
 void TestHost::destroyPlugin()
 {
-    if (instance != nullptr)
-        std::exchange (instance, nullptr)->destroy (instance);
+    if (auto* plugin = std::exchange (instance, nullptr))
+        plugin->destroy (plugin);
 }
 
 bool TestHost::activate (double sampleRate, uint32_t maxFrames)
@@ -87,6 +180,22 @@ void TestHost::deactivate()
 uint32_t TestHost::latency() const
 {
     return extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY).get (instance);
+}
+
+double TestHost::delayValue() const
+{
+    double value = -1.0;
+    if (!extension<clap_plugin_params_t> (CLAP_EXT_PARAMS).get_value (instance, delayParamId, &value))
+        throw std::runtime_error ("no value for the delay parameter");
+    return value;
+}
+
+void TestHost::flushDelay (int milliseconds)
+{
+    InputEvents in;
+    in.addParamValue (delayParamId, milliseconds / 1000.0);
+    OutputEvents out;
+    extension<clap_plugin_params_t> (CLAP_EXT_PARAMS).flush (instance, in.get(), out.get());
 }
 
 TestHost::Recorded TestHost::recorded() const
@@ -164,100 +273,15 @@ bool TestHost::pumpUntil (const std::function<bool()>& condition, std::chrono::m
 //==============================================================================
 const void* CLAP_ABI TestHost::getExtension (const clap_host_t* h, const char* id)
 {
-    static const clap_host_latency_t latency {[] (const clap_host_t* hh)
-                                              {
-                                                  auto& me = self (hh);
-                                                  me.onMainThreadOnly ("latency changed");
-                                                  const std::lock_guard<std::mutex> guard (me.lock);
-                                                  me.record.latencyChanged.push_back (std::this_thread::get_id());
-                                              }};
-
+    static const clap_host_latency_t latency {Callbacks::latencyChanged};
     static const clap_host_latency_t latencyWithoutCallback {nullptr};
-
-    static const clap_host_log_t log {[] (const clap_host_t* hh, clap_log_severity severity, const char* message)
-                                      {
-                                          auto& me = self (hh);
-                                          const std::lock_guard<std::mutex> guard (me.lock);
-                                          me.record.logs.emplace_back (severity, message);
-                                      }};
-
-    static const clap_host_thread_check_t threadCheck {
-        [] (const clap_host_t* hh)
-        { return std::this_thread::get_id() == self (hh).mainThread; },
-        [] (const clap_host_t* hh)
-        { return std::this_thread::get_id() != self (hh).mainThread; }};
-
-    static const clap_host_params_t params {
-        [] (const clap_host_t* hh, clap_param_rescan_flags)
-        {
-            auto& me = self (hh);
-            me.onMainThreadOnly ("params rescan");
-            const std::lock_guard<std::mutex> guard (me.lock);
-            ++me.record.paramRescans;
-        },
-        [] (const clap_host_t* hh, clap_id, clap_param_clear_flags)
-        { self (hh).onMainThreadOnly ("params clear"); },
-        [] (const clap_host_t* hh)
-        {
-            auto& me = self (hh);
-            const std::lock_guard<std::mutex> guard (me.lock);
-            ++me.record.flushRequests;
-        }};
-
-    static const clap_host_state_t state {[] (const clap_host_t* hh)
-                                          { self (hh).onMainThreadOnly ("state mark_dirty"); }};
-
-    static const clap_host_gui_t gui {
-        [] (const clap_host_t*) {},
-        [] (const clap_host_t*, uint32_t, uint32_t)
-        { return false; },
-        [] (const clap_host_t*)
-        { return false; },
-        [] (const clap_host_t*)
-        { return false; },
-        [] (const clap_host_t*, bool) {}};
-
-    static const clap_host_timer_support_t timers {
-        [] (const clap_host_t* hh, uint32_t period, clap_id* timerId)
-        {
-            auto& me = self (hh);
-            me.onMainThreadOnly ("register_timer");
-            const std::lock_guard<std::mutex> guard (me.lock);
-            *timerId = me.nextTimerId++;
-            me.record.timers[*timerId] = period;
-            return true;
-        },
-        [] (const clap_host_t* hh, clap_id timerId)
-        {
-            auto& me = self (hh);
-            me.onMainThreadOnly ("unregister_timer");
-            const std::lock_guard<std::mutex> guard (me.lock);
-            return me.record.timers.erase (timerId) == 1;
-        }};
-
-    static const clap_host_posix_fd_support_t fds {
-        [] (const clap_host_t* hh, int fd, clap_posix_fd_flags_t flags)
-        {
-            auto& me = self (hh);
-            me.onMainThreadOnly ("register_fd");
-            const std::lock_guard<std::mutex> guard (me.lock);
-            return me.record.fds.emplace (fd, flags).second;
-        },
-        [] (const clap_host_t* hh, int fd, clap_posix_fd_flags_t flags)
-        {
-            auto& me = self (hh);
-            me.onMainThreadOnly ("modify_fd");
-            const std::lock_guard<std::mutex> guard (me.lock);
-            me.record.fds[fd] = flags;
-            return true;
-        },
-        [] (const clap_host_t* hh, int fd)
-        {
-            auto& me = self (hh);
-            me.onMainThreadOnly ("unregister_fd");
-            const std::lock_guard<std::mutex> guard (me.lock);
-            return me.record.fds.erase (fd) == 1;
-        }};
+    static const clap_host_log_t log {Callbacks::log};
+    static const clap_host_thread_check_t threadCheck {Callbacks::isMainThread, Callbacks::isAudioThread};
+    static const clap_host_params_t params {Callbacks::rescan, Callbacks::clear, Callbacks::requestFlush};
+    static const clap_host_state_t state {Callbacks::markDirty};
+    static const clap_host_gui_t gui {Callbacks::resizeHintsChanged, Callbacks::requestResize, Callbacks::requestShowOrHide, Callbacks::requestShowOrHide, Callbacks::closed};
+    static const clap_host_timer_support_t timers {Callbacks::registerTimer, Callbacks::unregisterTimer};
+    static const clap_host_posix_fd_support_t fds {Callbacks::registerFd, Callbacks::modifyFd, Callbacks::unregisterFd};
 
     const auto& o = self (h).offers;
     const auto is = [id] (const char* name)
@@ -280,6 +304,39 @@ const void* CLAP_ABI TestHost::getExtension (const clap_host_t* h, const char* i
     if (is (CLAP_EXT_POSIX_FD_SUPPORT) && o.posixFdSupport)
         return &fds;
     return nullptr;
+}
+
+clap_process_status processOnAudioThread (const clap_plugin_t& plugin, const InputEvents& events, uint32_t frames)
+{
+    std::vector<float> left (frames), right (frames);
+    float* channels[] = {left.data(), right.data()};
+    clap_audio_buffer_t in {channels, nullptr, 2, 0, 0};
+    clap_audio_buffer_t out {channels, nullptr, 2, 0, 0};
+    OutputEvents outEvents;
+
+    clap_process_t process {};
+    process.steady_time = -1;
+    process.frames_count = frames;
+    process.audio_inputs = &in;
+    process.audio_outputs = &out;
+    process.audio_inputs_count = 1;
+    process.audio_outputs_count = 1;
+    process.in_events = events.get();
+    process.out_events = outEvents.get();
+
+    clap_process_status status = CLAP_PROCESS_ERROR;
+    const auto runBlock = [&]
+    {
+        if (plugin.start_processing (&plugin))
+        {
+            status = plugin.process (&plugin, &process);
+            plugin.stop_processing (&plugin);
+        }
+    };
+
+    std::thread audio (runBlock);
+    audio.join();
+    return status;
 }
 
 //==============================================================================

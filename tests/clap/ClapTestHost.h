@@ -90,6 +90,10 @@ public:
     bool activate (double sampleRate, uint32_t maxFrames = 512);
     void deactivate();
     uint32_t latency() const;
+    double delayValue() const; // the delay parameter, normalised
+
+    /** Sets the delay through params flush, as a host does while the plug-in is inactive. */
+    void flushDelay (int milliseconds);
 
     /** Does the main thread's work for at least the given time. */
     void pump (std::chrono::milliseconds duration = 0ms);
@@ -116,6 +120,7 @@ public:
     const std::thread::id mainThread = std::this_thread::get_id();
 
 private:
+    struct Callbacks;
     static TestHost& self (const clap_host_t* h) { return *static_cast<TestHost*> (h->host_data); }
     static const void* CLAP_ABI getExtension (const clap_host_t* h, const char* id);
     void onMainThreadOnly (const char* what);
@@ -175,4 +180,8 @@ private:
 
 /** The delay parameter's CLAP id, as hosts store it in their projects. */
 inline constexpr clap_id delayParamId = 0x990CE9B8u;
+
+/** One block of silence through process() on a thread of its own, as a host's audio
+    thread runs it, between start_processing and stop_processing. */
+clap_process_status processOnAudioThread (const clap_plugin_t& plugin, const InputEvents& events, uint32_t frames = 64);
 } // namespace clap_test

@@ -22,42 +22,50 @@ struct InspectorHost
     {
         host.host_data = this;
         host.get_extension = getExtension;
-        host.request_restart = [] (const clap_host_t*) {};
-        host.request_process = [] (const clap_host_t*) {};
-        host.request_callback = [] (const clap_host_t* h)
-        { self (h).callbackRequested = true; };
+        host.request_restart = ignore;
+        host.request_process = ignore;
+        host.request_callback = requestCallback;
     }
 
     static InspectorHost& self (const clap_host_t* h) { return *static_cast<InspectorHost*> (h->host_data); }
 
+    static void CLAP_ABI ignore (const clap_host_t*) {}
+    static void CLAP_ABI requestCallback (const clap_host_t* h) { self (h).callbackRequested = true; }
+    static void CLAP_ABI latencyChanged (const clap_host_t* h) { ++self (h).latencyChanges; }
+
+    static void CLAP_ABI log (const clap_host_t*, clap_log_severity, const char* message)
+    {
+        std::cerr << "plug-in log: " << message << "\n";
+    }
+
+    static bool CLAP_ABI registerTimer (const clap_host_t* h, uint32_t, clap_id* newId)
+    {
+        auto& timerIds = self (h).timers;
+        *newId = static_cast<clap_id> (timerIds.size());
+        timerIds.push_back (*newId);
+        return true;
+    }
+
+    static bool CLAP_ABI unregisterTimer (const clap_host_t* h, clap_id oldId)
+    {
+        auto& timerIds = self (h).timers;
+        timerIds.erase (std::remove (timerIds.begin(), timerIds.end(), oldId), timerIds.end());
+        return true;
+    }
+
     static const void* CLAP_ABI getExtension (const clap_host_t*, const char* extensionId)
     {
-        static const clap_host_latency_t latency {[] (const clap_host_t* h)
-                                                  { ++self (h).latencyChanges; }};
-        static const clap_host_log_t log {[] (const clap_host_t*, clap_log_severity, const char* message)
-                                          { std::cerr << "plug-in log: " << message << "\n"; }};
-        static const clap_host_timer_support_t timers {
-            [] (const clap_host_t* h, uint32_t, clap_id* newId)
-            {
-                auto& timerIds = self (h).timers;
-                *newId = static_cast<clap_id> (timerIds.size());
-                timerIds.push_back (*newId);
-                return true;
-            },
-            [] (const clap_host_t* h, clap_id oldId)
-            {
-                auto& timerIds = self (h).timers;
-                timerIds.erase (std::remove (timerIds.begin(), timerIds.end(), oldId), timerIds.end());
-                return true;
-            }};
+        static const clap_host_latency_t latency {latencyChanged};
+        static const clap_host_log_t logger {log};
+        static const clap_host_timer_support_t timerSupport {registerTimer, unregisterTimer};
 
         const juce::String wanted (extensionId);
         if (wanted == CLAP_EXT_LATENCY)
             return &latency;
         if (wanted == CLAP_EXT_LOG)
-            return &log;
+            return &logger;
         if (wanted == CLAP_EXT_TIMER_SUPPORT)
-            return &timers;
+            return &timerSupport;
         return nullptr;
     }
 
@@ -89,25 +97,20 @@ struct InspectorHost
 /** A list of one parameter value event, as a host passes to flush. */
 struct SingleEvent
 {
-    explicit SingleEvent (const clap_event_param_value_t& e)
-        : event (e)
-    {
-    }
+    static uint32_t CLAP_ABI size (const clap_input_events_t*) { return 1; }
 
-    clap_input_events_t list()
+    static const clap_event_header_t* CLAP_ABI get (const clap_input_events_t* list, uint32_t)
     {
-        return {this,
-                [] (const clap_input_events_t*) -> uint32_t
-                { return 1; },
-                [] (const clap_input_events_t* l, uint32_t) -> const clap_event_header_t*
-                { return &static_cast<SingleEvent*> (l->ctx)->event.header; }};
+        return &static_cast<const SingleEvent*> (list->ctx)->event.header;
     }
 
     clap_event_param_value_t event;
+    clap_input_events_t list {this, size, get};
 };
 
-const clap_output_events_t ignoredOutput {nullptr, [] (const clap_output_events_t*, const clap_event_header_t*)
-                                          { return true; }};
+bool CLAP_ABI acceptEvent (const clap_output_events_t*, const clap_event_header_t*) { return true; }
+
+const clap_output_events_t ignoredOutput {nullptr, acceptEvent};
 
 const char* const knownExtensions[] = {
     CLAP_EXT_AUDIO_PORTS, CLAP_EXT_AUDIO_PORTS_ACTIVATION, CLAP_EXT_AUDIO_PORTS_ACTIVATION_COMPAT,
@@ -277,9 +280,8 @@ int inspectClap (const InspectOptions& options)
         event.port_index = event.channel = event.key = -1;
         event.value = *options.delayMs / 1000.0;
 
-        SingleEvent single (event);
-        const auto list = single.list();
-        params->flush (&plugin, &list, &ignoredOutput);
+        SingleEvent single {event};
+        params->flush (&plugin, &single.list, &ignoredOutput);
         host.pump (100);
     }
 
