@@ -84,4 +84,14 @@ if (BUILD_TESTING)
     target_link_libraries (ClapHostTests PRIVATE VantrelClapAbi X11::X11 ${CMAKE_DL_LIBS})
     target_compile_definitions (ClapHostTests PRIVATE VANTREL_CLAP_MODULE="$<TARGET_FILE:Vantrel_CLAP>")
     add_dependencies (ClapHostTests Vantrel_CLAP)
+
+    # The inspector against the CLAP module it would be pointed at after installing.
+    add_test (NAME InspectorReportsClapLatency
+        COMMAND vantrel-inspect --rate 44100 --delay-ms 350 "$<TARGET_FILE:Vantrel_CLAP>")
+    set_tests_properties (InspectorReportsClapLatency PROPERTIES
+        PASS_REGULAR_EXPRESSION "latency: 15434 samples at 44100 Hz \\(350 ms\\)")
+    add_test (NAME InspectorShowsTheClapParameter
+        COMMAND vantrel-inspect --rate 48000 --delay-ms 9 "$<TARGET_FILE:Vantrel_CLAP>")
+    set_tests_properties (InspectorShowsTheClapParameter PROPERTIES
+        PASS_REGULAR_EXPRESSION "id:          org\\.Orrisby\\.Vantrel.*0x990ce9b8  \"Custom Delay \\(ms\\)\"  value 1000  range 0\\.\\.1  default 1  flags none.*latency: 431 samples at 48000 Hz \\(9 ms\\)")
 endif()
