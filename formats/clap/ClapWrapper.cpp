@@ -42,8 +42,7 @@ ClapWrapper::ClapWrapper (const clap_host_t& hostIn, const clap_plugin_descripto
     , plugin {&descriptor, this, pluginInit, pluginDestroy, pluginActivate, pluginDeactivate, pluginStartProcessing, pluginStopProcessing, pluginReset, pluginProcess, pluginGetExtension, pluginOnMainThread}
     , processor (createProcessor())
     , parameters (*processor)
-    , editor (*processor, host, [this] (std::function<void()> fn)
-              { callOnMessageThread (std::move (fn)); })
+    , editor (*processor, host)
 {
     processor->addListener (this);
 }
@@ -63,7 +62,7 @@ ClapWrapper::~ClapWrapper()
         processor->removeListener (this);
         processor.reset();
     };
-    callOnMessageThread (release);
+    runOnMessageThread (release);
 
     // Leaves the module's message loop before the framework may shut down.
     messageLoop.reset();
@@ -75,30 +74,13 @@ std::unique_ptr<juce::AudioProcessor> ClapWrapper::createProcessor()
     std::unique_ptr<juce::AudioProcessor> created;
     const auto create = [&]
     { created = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_Undefined); };
-    callOnMessageThread (create);
+    runOnMessageThread (create);
     return created;
 }
 
 ClapWrapper& ClapWrapper::from (const clap_plugin_t* p) noexcept
 {
     return *static_cast<ClapWrapper*> (p->plugin_data);
-}
-
-void ClapWrapper::callOnMessageThread (std::function<void()> fn)
-{
-    auto* messageManager = juce::MessageManager::getInstance();
-
-    if (messageManager->isThisTheMessageThread())
-    {
-        fn();
-        return;
-    }
-
-    messageManager->callFunctionOnMessageThread ([] (void* context) -> void*
-                                                 {
-            (*static_cast<std::function<void()>*> (context))();
-            return nullptr; },
-                                                 &fn);
 }
 
 //==============================================================================
@@ -157,7 +139,7 @@ void ClapWrapper::passTrackInfo()
 
     const auto pass = [&]
     { processor->updateTrackProperties (properties); };
-    callOnMessageThread (pass);
+    runOnMessageThread (pass);
 }
 
 //==============================================================================

@@ -10,7 +10,6 @@
 #include <array>
 #include <atomic>
 #include <mutex>
-#include <functional>
 
 namespace vantrel::clap
 {
@@ -30,13 +29,10 @@ public:
     static ClapWrapper& from (const clap_plugin_t* plugin) noexcept;
 
     juce::AudioProcessor& getProcessor() noexcept { return *processor; }
-    ClapHost& getHost() noexcept { return host; }
     ParameterBridge& getParameters() noexcept { return parameters; }
     EditorBridge& getEditor() noexcept { return editor; }
     MessageLoopClient* getMessageLoop() noexcept { return messageLoop.get(); }
 
-    bool isActive() const noexcept { return active; }
-    bool isProcessing() const noexcept { return processing; }
     double getSampleRate() const noexcept { return processor->getSampleRate(); }
 
     /** Serialises state save and load. */
@@ -45,11 +41,11 @@ public:
     /** Host parameter values that arrived off the main thread reach their listeners. */
     void deliverHostValues();
 
-    /** Applies host parameter events from process or flush, on whichever thread. */
+    /** Applies host parameter events from flush, on whichever thread it comes. */
     void applyHostEvents (const clap_input_events_t* events);
 
-    /** Runs fn on the framework's message thread and waits for it. */
-    void callOnMessageThread (std::function<void()> fn);
+    /** Hands the host's track name and colour to the processor. */
+    void passTrackInfo();
 
     //==============================================================================
     bool init();
@@ -84,11 +80,6 @@ private:
     void resetBusesToDefault();
     std::unique_ptr<juce::AudioProcessor> createProcessor();
 
-public:
-    /** Hands the host's track name and colour to the processor. */
-    void passTrackInfo();
-
-private:
     //==============================================================================
     juce::ScopedJuceInitialiser_GUI framework;
     ClapHost host;

@@ -1,4 +1,5 @@
 #include "EditorBridge.h"
+#include "MessageLoop.h"
 
 #include <cmath>
 #include <cstring>
@@ -26,10 +27,9 @@ namespace
     }
 } // namespace
 
-EditorBridge::EditorBridge (juce::AudioProcessor& processorIn, const ClapHost& hostIn, MessageThreadCall call)
+EditorBridge::EditorBridge (juce::AudioProcessor& processorIn, const ClapHost& hostIn)
     : processor (processorIn)
     , host (hostIn)
-    , callOnMessageThread (std::move (call))
 {
 }
 
@@ -76,7 +76,7 @@ bool EditorBridge::create (const char* api, bool isFloating)
             editor->addComponentListener (this);
     };
 
-    callOnMessageThread (make);
+    runOnMessageThread (make);
     return editor != nullptr;
 }
 
@@ -92,7 +92,7 @@ void EditorBridge::destroy()
         editor.reset();
     };
 
-    callOnMessageThread (remove);
+    runOnMessageThread (remove);
 }
 
 bool EditorBridge::getSize (uint32_t& width, uint32_t& height)
@@ -110,7 +110,7 @@ bool EditorBridge::getSize (uint32_t& width, uint32_t& height)
         result = true;
     };
 
-    callOnMessageThread (measure);
+    runOnMessageThread (measure);
     return result;
 }
 
@@ -119,7 +119,7 @@ bool EditorBridge::canResize()
     auto result = false;
     const auto ask = [&]
     { result = editor != nullptr && editor->isResizable(); };
-    callOnMessageThread (ask);
+    runOnMessageThread (ask);
     return result;
 }
 
@@ -157,7 +157,7 @@ bool EditorBridge::adjustSize (uint32_t& width, uint32_t& height)
         result = true;
     };
 
-    callOnMessageThread (adjust);
+    runOnMessageThread (adjust);
     return result;
 }
 
@@ -186,7 +186,7 @@ bool EditorBridge::setSize (uint32_t width, uint32_t height)
         result = true;
     };
 
-    callOnMessageThread (resize);
+    runOnMessageThread (resize);
     return result;
 }
 
@@ -213,7 +213,7 @@ bool EditorBridge::setParent (const clap_window_t& window)
         result = true;
     };
 
-    callOnMessageThread (embed);
+    runOnMessageThread (embed);
     return result;
 }
 
@@ -230,7 +230,7 @@ bool EditorBridge::setVisible (bool shouldBeVisible)
         result = true;
     };
 
-    callOnMessageThread (show);
+    runOnMessageThread (show);
     return result;
 }
 

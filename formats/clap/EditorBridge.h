@@ -4,7 +4,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <functional>
 #include <memory>
 
 namespace vantrel::clap
@@ -17,9 +16,7 @@ namespace vantrel::clap
 class EditorBridge final : private juce::ComponentListener
 {
 public:
-    using MessageThreadCall = std::function<void (std::function<void()>)>;
-
-    EditorBridge (juce::AudioProcessor& processor, const ClapHost& host, MessageThreadCall callOnMessageThread);
+    EditorBridge (juce::AudioProcessor& processor, const ClapHost& host);
     ~EditorBridge() override;
 
     static bool isApiSupported (const char* api, bool isFloating) noexcept;
@@ -41,7 +38,6 @@ private:
 
     juce::AudioProcessor& processor;
     const ClapHost& host;
-    MessageThreadCall callOnMessageThread;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool resizingForHost = false;
 };

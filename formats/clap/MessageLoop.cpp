@@ -20,6 +20,25 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace vantrel::clap
 {
+namespace
+{
+    void* callFunction (void* function)
+    {
+        (*static_cast<const std::function<void()>*> (function))();
+        return nullptr;
+    }
+} // namespace
+
+void runOnMessageThread (const std::function<void()>& fn)
+{
+    auto* messageManager = juce::MessageManager::getInstance();
+
+    if (messageManager->isThisTheMessageThread())
+        fn();
+    else
+        messageManager->callFunctionOnMessageThread (callFunction, const_cast<std::function<void()>*> (&fn));
+}
+
 #if JUCE_LINUX || JUCE_BSD
 namespace
 {

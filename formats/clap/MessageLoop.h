@@ -2,10 +2,15 @@
 
 #include "ClapHost.h"
 
+#include <functional>
 #include <set>
 
 namespace vantrel::clap
 {
+/** Runs fn on the framework's message thread and waits for it: at once when that is the
+    calling thread, which it is whenever the host runs the framework's loop. */
+void runOnMessageThread (const std::function<void()>& fn);
+
 /**
     One plug-in instance's part in running the framework's message loop on Linux.
 
