@@ -144,6 +144,14 @@ HostOffers timersOnly()
     offers.posixFdSupport = false;
     return offers;
 }
+
+// The plug-in then knows the main thread only as the one that created it.
+HostOffers noRunLoopNoThreadCheck()
+{
+    auto offers = HostOffers::withoutRunLoop();
+    offers.threadCheck = false;
+    return offers;
+}
 } // namespace
 
 class ClapDelayChange : public ::testing::TestWithParam<RunLoopCase>
@@ -189,7 +197,7 @@ TEST_P (ClapDelayChange, AParameterEventInProcessChangesTheLatency)
     host.deactivate();
 }
 
-INSTANTIATE_TEST_SUITE_P (RunLoops, ClapDelayChange, ::testing::Values (RunLoopCase {"descriptors", HostOffers {}}, RunLoopCase {"timers", timersOnly()}, RunLoopCase {"none", HostOffers::withoutRunLoop()}));
+INSTANTIATE_TEST_SUITE_P (RunLoops, ClapDelayChange, ::testing::Values (RunLoopCase {"descriptors", HostOffers {}}, RunLoopCase {"timers", timersOnly()}, RunLoopCase {"none", HostOffers::withoutRunLoop()}, RunLoopCase {"none and no thread check", noRunLoopNoThreadCheck()}));
 
 TEST (ClapDelayChange, EventsForOtherParametersAreIgnored)
 {
