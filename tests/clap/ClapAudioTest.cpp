@@ -88,7 +88,15 @@ TEST_P (ClapAudio, PassesThroughBitIdentical)
     host.deactivate();
 }
 
-INSTANTIATE_TEST_SUITE_P (Buffers, ClapAudio, ::testing::Values (AudioCase {false, 512}, AudioCase {true, 512}, AudioCase {false, 1}, AudioCase {true, 37}, AudioCase {false, 4096}));
+const AudioCase bufferCases[] = {
+    {false, 512},
+    {true, 512},
+    {false, 1},
+    {true, 37},
+    {false, 4096},
+};
+
+INSTANTIATE_TEST_SUITE_P (Buffers, ClapAudio, ::testing::ValuesIn (bufferCases));
 
 TEST (ClapAudioErrors, ABlockLongerThanActivationAllowedIsRefusedUntouched)
 {

@@ -82,7 +82,17 @@ TEST_P (ClapCreation, AnyOtherIdPrintsTheWarningAndMakesNothing)
 }
 
 // The comparison is exact and case-sensitive.
-INSTANTIATE_TEST_SUITE_P (WrongIds, ClapCreation, ::testing::Values ("org.orrisby.vantrel", "ORG.ORRISBY.VANTREL", "org.Orrisby.Vantrel ", "org.Orrisby.Vantre", "org.Orrisby.Vantrel2", "com.Orrisby.Vantrel", ""));
+const char* const wrongIds[] = {
+    "org.orrisby.vantrel",
+    "ORG.ORRISBY.VANTREL",
+    "org.Orrisby.Vantrel ",
+    "org.Orrisby.Vantre",
+    "org.Orrisby.Vantrel2",
+    "com.Orrisby.Vantrel",
+    "",
+};
+
+INSTANTIATE_TEST_SUITE_P (WrongIds, ClapCreation, ::testing::ValuesIn (wrongIds));
 
 TEST (ClapCreation, TheRightIdMakesAnInstanceQuietly)
 {

@@ -105,7 +105,16 @@ TEST_P (ClapEditorApi, OnlyEmbeddedX11)
     EXPECT_EQ (gui.is_api_supported (&plugin, GetParam().api, GetParam().floating), GetParam().supported);
 }
 
-INSTANTIATE_TEST_SUITE_P (Apis, ClapEditorApi, ::testing::Values (ApiCase {"x11", false, true}, ApiCase {"x11", true, false}, ApiCase {"wayland", false, false}, ApiCase {"win32", false, false}, ApiCase {"cocoa", false, false}, ApiCase {nullptr, true, false}));
+const ApiCase apiCases[] = {
+    {"x11", false, true},
+    {"x11", true, false},
+    {"wayland", false, false},
+    {"win32", false, false},
+    {"cocoa", false, false},
+    {nullptr, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P (Apis, ClapEditorApi, ::testing::ValuesIn (apiCases));
 
 TEST (ClapEditor, PrefersEmbeddedX11AndRefusesFloatingCreation)
 {
@@ -184,7 +193,13 @@ TEST_P (ClapEditorEmbedding, ShowsTheEditorInsideTheHostWindowAtItsOwnSize)
     EXPECT_EQ (xErrors.load(), 0) << "X requests that failed";
 }
 
-INSTANTIATE_TEST_SUITE_P (RunLoops, ClapEditorEmbedding, ::testing::Values (LoopCase {"descriptors", HostOffers {}}, LoopCase {"timers", timersOnly()}, LoopCase {"none", HostOffers::withoutRunLoop()}));
+const LoopCase runLoops[] = {
+    {"descriptors", HostOffers {}},
+    {"timers", timersOnly()},
+    {"none", HostOffers::withoutRunLoop()},
+};
+
+INSTANTIATE_TEST_SUITE_P (RunLoops, ClapEditorEmbedding, ::testing::ValuesIn (runLoops));
 
 //==============================================================================
 TEST (ClapRunLoop, TheFrameworkUsesDescriptorsWhenOfferedElseATimerElseItsOwnThread)

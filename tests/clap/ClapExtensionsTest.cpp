@@ -29,11 +29,49 @@ TEST_P (ClapExtensionTable, IsOfferedOrRefused)
     EXPECT_EQ (plugin.get_extension (&plugin, GetParam().id) != nullptr, GetParam().offered);
 }
 
-INSTANTIATE_TEST_SUITE_P (Offered, ClapExtensionTable, ::testing::Values (ExtensionCase {"clap.audio-ports", true}, ExtensionCase {"clap.audio-ports-activation/2", true}, ExtensionCase {"clap.audio-ports-activation/draft-2", true}, ExtensionCase {"clap.note-ports", true}, ExtensionCase {"clap.params", true}, ExtensionCase {"clap.state", true}, ExtensionCase {"clap.latency", true}, ExtensionCase {"clap.tail", true}, ExtensionCase {"clap.render", true}, ExtensionCase {"clap.track-info/1", true}, ExtensionCase {"clap.track-info.draft/1", true}, ExtensionCase {"clap.gui", true}, ExtensionCase {"clap.timer-support", true},
-                                                                          // How a Linux host runs the framework's messages for the plug-in.
-                                                                          ExtensionCase {"clap.posix-fd-support", true}));
+const ExtensionCase offeredExtensions[] = {
+    {"clap.audio-ports", true},
+    {"clap.audio-ports-activation/2", true},
+    {"clap.audio-ports-activation/draft-2", true},
+    {"clap.note-ports", true},
+    {"clap.params", true},
+    {"clap.state", true},
+    {"clap.latency", true},
+    {"clap.tail", true},
+    {"clap.render", true},
+    {"clap.track-info/1", true},
+    {"clap.track-info.draft/1", true},
+    {"clap.gui", true},
+    {"clap.timer-support", true},
+    // How a Linux host runs the framework's messages for the plug-in.
+    {"clap.posix-fd-support", true},
+};
 
-INSTANTIATE_TEST_SUITE_P (Refused, ClapExtensionTable, ::testing::Values (ExtensionCase {"clap.audio-ports-config", false}, ExtensionCase {"clap.state-context/2", false}, ExtensionCase {"clap.preset-load/2", false}, ExtensionCase {"clap.preset-load.draft/2", false}, ExtensionCase {"clap.param-indication/4", false}, ExtensionCase {"clap.param-indication.draft/4", false}, ExtensionCase {"clap.remote-controls/2", false}, ExtensionCase {"clap.remote-controls.draft/2", false}, ExtensionCase {"clap.note-name", false}, ExtensionCase {"clap.voice-info", false}, ExtensionCase {"clap.context-menu/1", false}, ExtensionCase {"clap.context-menu.draft/0", false}, ExtensionCase {"clap.thread-pool", false}, ExtensionCase {"clap.resource-directory/1", false}, ExtensionCase {"clap.audio-ports-activation/draft-1", false}, ExtensionCase {"clap.track-info.draft/0", false}, ExtensionCase {"clap.configurable-audio-ports/1", false}, ExtensionCase {"CLAP.PARAMS", false}, ExtensionCase {"", false}));
+INSTANTIATE_TEST_SUITE_P (Offered, ClapExtensionTable, ::testing::ValuesIn (offeredExtensions));
+
+const ExtensionCase refusedExtensions[] = {
+    {"clap.audio-ports-config", false},
+    {"clap.state-context/2", false},
+    {"clap.preset-load/2", false},
+    {"clap.preset-load.draft/2", false},
+    {"clap.param-indication/4", false},
+    {"clap.param-indication.draft/4", false},
+    {"clap.remote-controls/2", false},
+    {"clap.remote-controls.draft/2", false},
+    {"clap.note-name", false},
+    {"clap.voice-info", false},
+    {"clap.context-menu/1", false},
+    {"clap.context-menu.draft/0", false},
+    {"clap.thread-pool", false},
+    {"clap.resource-directory/1", false},
+    {"clap.audio-ports-activation/draft-1", false},
+    {"clap.track-info.draft/0", false},
+    {"clap.configurable-audio-ports/1", false},
+    {"CLAP.PARAMS", false},
+    {"", false},
+};
+
+INSTANTIATE_TEST_SUITE_P (Refused, ClapExtensionTable, ::testing::ValuesIn (refusedExtensions));
 
 //==============================================================================
 namespace
@@ -76,7 +114,12 @@ TEST_P (ClapAudioPorts, DescribeTheMainBuses)
     EXPECT_FALSE (ports.get (&plugin, 1, expected.isInput, &info)) << "a second port";
 }
 
-INSTANTIATE_TEST_SUITE_P (Ports, ClapAudioPorts, ::testing::Values (PortCase {true, 32768, "Input", CLAP_AUDIO_PORT_IS_MAIN, 2, "stereo", 1}, PortCase {false, 1, "Output", CLAP_AUDIO_PORT_IS_MAIN, 2, "stereo", 32768}));
+const PortCase portCases[] = {
+    {true, 32768, "Input", CLAP_AUDIO_PORT_IS_MAIN, 2, "stereo", 1},
+    {false, 1, "Output", CLAP_AUDIO_PORT_IS_MAIN, 2, "stereo", 32768},
+};
+
+INSTANTIATE_TEST_SUITE_P (Ports, ClapAudioPorts, ::testing::ValuesIn (portCases));
 
 TEST (ClapPorts, NoNotePortsAndNoPortActivation)
 {

@@ -46,7 +46,17 @@ TEST_P (ClapActivation, ReportsTheDelayInWholeSamples)
 }
 
 // The quotient by 1000 first, then the product, truncated: 9 ms at 48 kHz is 431 samples.
-INSTANTIATE_TEST_SUITE_P (Rates, ClapActivation, ::testing::Values (ActivationCase {44100.0, -1, 44100}, ActivationCase {48000.0, -1, 48000}, ActivationCase {96000.0, 0, 0}, ActivationCase {48000.0, 9, 431}, ActivationCase {48000.0, 283, 13583}, ActivationCase {44100.0, 350, 15434}, ActivationCase {44100.0, 1, 44}));
+const ActivationCase activationCases[] = {
+    {44100.0, -1, 44100},
+    {48000.0, -1, 48000},
+    {96000.0, 0, 0},
+    {48000.0, 9, 431},
+    {48000.0, 283, 13583},
+    {44100.0, 350, 15434},
+    {44100.0, 1, 44},
+};
+
+INSTANTIATE_TEST_SUITE_P (Rates, ClapActivation, ::testing::ValuesIn (activationCases));
 
 TEST (ClapLatency, AChangedValueIsAnnouncedTwiceAndAnUnchangedOneOnceOnTheMainThread)
 {
@@ -197,7 +207,14 @@ TEST_P (ClapDelayChange, AParameterEventInProcessChangesTheLatency)
     host.deactivate();
 }
 
-INSTANTIATE_TEST_SUITE_P (RunLoops, ClapDelayChange, ::testing::Values (RunLoopCase {"descriptors", HostOffers {}}, RunLoopCase {"timers", timersOnly()}, RunLoopCase {"none", HostOffers::withoutRunLoop()}, RunLoopCase {"none and no thread check", noRunLoopNoThreadCheck()}));
+const RunLoopCase runLoops[] = {
+    {"descriptors", HostOffers {}},
+    {"timers", timersOnly()},
+    {"none", HostOffers::withoutRunLoop()},
+    {"none and no thread check", noRunLoopNoThreadCheck()},
+};
+
+INSTANTIATE_TEST_SUITE_P (RunLoops, ClapDelayChange, ::testing::ValuesIn (runLoops));
 
 TEST (ClapDelayChange, EventsForOtherParametersAreIgnored)
 {

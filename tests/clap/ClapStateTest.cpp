@@ -139,7 +139,13 @@ TEST_P (ClapStateSaveFailure, ReportsFailure)
 }
 
 // A stream that takes nothing would otherwise be written to for ever.
-INSTANTIATE_TEST_SUITE_P (Streams, ClapStateSaveFailure, ::testing::Values (FailingWrite {"error at once", 0, -1}, FailingWrite {"error part-way", 3, -1}, FailingWrite {"takes nothing", 2, 0}));
+const FailingWrite failingWrites[] = {
+    {"error at once", 0, -1},
+    {"error part-way", 3, -1},
+    {"takes nothing", 2, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P (Streams, ClapStateSaveFailure, ::testing::ValuesIn (failingWrites));
 
 //==============================================================================
 class ClapStateLoadPieces : public ::testing::TestWithParam<size_t>
@@ -165,7 +171,15 @@ TEST_P (ClapStateLoadPieces, RestoresFromAStreamInOddPieces)
     host.deactivate();
 }
 
-INSTANTIATE_TEST_SUITE_P (PieceSizes, ClapStateLoadPieces, ::testing::Values (1u, 7u, 333u, 4096u, 100000u));
+const size_t pieceSizes[] = {
+    1u,
+    7u,
+    333u,
+    4096u,
+    100000u,
+};
+
+INSTANTIATE_TEST_SUITE_P (PieceSizes, ClapStateLoadPieces, ::testing::ValuesIn (pieceSizes));
 
 TEST (ClapStateLoad, AnEmptyStreamLoadsAnEmptyBlobAndChangesNothing)
 {
