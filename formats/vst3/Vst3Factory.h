@@ -43,6 +43,10 @@ private:
     bool isFrameworkClass (Steinberg::int32 index) const noexcept;
     bool isCompatibilityClass (Steinberg::int32 index) const noexcept;
     std::optional<Steinberg::PClassInfo2> describeCompatibilityClass() const;
+    std::optional<Steinberg::FUID> findAudioModuleClass() const;
+
+    /** The framework's audio module behind the guard that checks states before it reads them. */
+    Steinberg::tresult createGuardedComponent (Steinberg::FIDString interfaceId, void** obj);
 
     std::atomic<Steinberg::uint32> refCount {1};
     Steinberg::IPluginFactory* framework = nullptr;
@@ -50,5 +54,6 @@ private:
     Steinberg::IPluginFactory3* framework3 = nullptr;
     Steinberg::int32 numFrameworkClasses = 0;
     std::optional<Steinberg::PClassInfo2> compatibilityClass;
+    std::optional<Steinberg::FUID> audioModuleClass;
 };
 } // namespace vantrel::vst3
