@@ -5,8 +5,10 @@
 #include <pluginterfaces/base/ibstream.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -159,6 +161,7 @@ struct DonorState
 };
 
 const Snapshot donorContents {40.0, "2", false, {}};
+const std::string customPreset = "4";
 
 std::vector<char> privateDataWithPropertyCount (uint32_t count)
 {
@@ -190,11 +193,15 @@ protected:
 
         plugin->editParameter (delayParameterId, normalisedDelay (250));
         plugin->editParameter (bypassParameterId, 1.0);
-        before = snapshot();
-        ASSERT_EQ (before.problem, "");
-        ASSERT_EQ (before.delayMs, 250.0);
-        ASSERT_NE (before.preset, donorContents.preset);
-        ASSERT_TRUE (before.bypass);
+
+        // The module's own message thread turns the preset index to custom after the edit;
+        // wait for it, so that nothing changes under the test.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+        while ((before = snapshot()).preset != customPreset && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+        ASSERT_EQ (before, (Snapshot {250.0, customPreset, true, {}}));
     }
 
     Snapshot snapshot() { return snapshotOf (plugin->saveState()); }
