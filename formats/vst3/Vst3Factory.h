@@ -13,7 +13,8 @@ namespace vantrel::vst3
     when a module carries no module information file.
 
     Every call the framework can answer is forwarded to it; an index outside the list is
-    refused here, because the framework does not check it.
+    refused here, because the framework does not check it. The audio module is handed out
+    behind a ComponentGuard, which checks stored states before the framework reads them.
 */
 class Vst3Factory final : public Steinberg::IPluginFactory3
 {
