@@ -1,5 +1,6 @@
 # The VST3 module: the framework's binding, whose factory we wrap to add the plug-in
-# compatibility class, and an export list that leaves only the module's entry points.
+# compatibility class and to check stored states before the framework's audio module reads
+# them, and an export list that leaves only the module's entry points.
 # Also the VST3 view of the inspector and the tests that host the built module.
 
 set (VANTREL_VST3_SDK_DIR "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
@@ -14,8 +15,14 @@ function (vantrel_vst3_interface_code)
 endfunction()
 
 set (VANTREL_VST3_SOURCES
+    formats/vst3/ComponentGuard.h
+    formats/vst3/ComponentGuard.cpp
     formats/vst3/PluginCompatibility.h
     formats/vst3/PluginCompatibility.cpp
+    formats/vst3/StateStream.h
+    formats/vst3/StateStream.cpp
+    formats/vst3/StoredState.h
+    formats/vst3/StoredState.cpp
     formats/vst3/Vst3Factory.h
     formats/vst3/Vst3Factory.cpp
     formats/vst3/Vst3Entry.cpp)
@@ -58,6 +65,7 @@ if (BUILD_TESTING)
     # implementation files it needs come with the plug-in library's VST3 hosting.
     set (VANTREL_VST3_TEST_SOURCES
         tests/vst3/BusArrangementTest.cpp
+        tests/vst3/DamagedTrailerTest.cpp
         tests/vst3/FactoryTest.cpp
         tests/vst3/FrameworkHostTest.cpp
         tests/vst3/LatencyTest.cpp
@@ -72,6 +80,8 @@ if (BUILD_TESTING)
         tests/vst3/helpers/PluginInstance.cpp
         tests/vst3/helpers/RestartRecorder.h
         tests/vst3/helpers/RestartRecorder.cpp
+        tests/vst3/helpers/StateBytes.h
+        tests/vst3/helpers/StateBytes.cpp
         tests/vst3/helpers/Vst3Fixtures.h
         tests/vst3/helpers/Vst3Fixtures.cpp
         tests/vst3/helpers/Vst3Module.h

@@ -1,5 +1,6 @@
 #include "Vst3Factory.h"
 
+#include "ComponentGuard.h"
 #include "PluginCompatibility.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -41,6 +42,7 @@ Vst3Factory::Vst3Factory (IPluginFactory* frameworkFactory)
     , framework3 (queryFramework<IPluginFactory3> (frameworkFactory))
     , numFrameworkClasses (frameworkFactory->countClasses())
     , compatibilityClass (describeCompatibilityClass())
+    , audioModuleClass (findAudioModuleClass())
 {
 }
 
@@ -166,7 +168,28 @@ tresult PLUGIN_API Vst3Factory::createInstance (FIDString cid, FIDString interfa
         return result;
     }
 
+    if (audioModuleClass.has_value() && FUnknownPrivate::iidEqual (cid, audioModuleClass->toTUID()))
+        return createGuardedComponent (interfaceId, obj);
+
     return framework->createInstance (cid, interfaceId, obj);
+}
+
+tresult Vst3Factory::createGuardedComponent (FIDString interfaceId, void** obj)
+{
+    void* created = nullptr;
+    const auto result = framework->createInstance (audioModuleClass->toTUID(), Vst::IComponent::iid, &created);
+
+    if (result != kResultOk || created == nullptr)
+        return result != kResultOk ? result : kNoInterface;
+
+    auto* guard = ComponentGuard::wrap (static_cast<Vst::IComponent*> (created));
+
+    if (guard == nullptr)
+        return kNoInterface;
+
+    const auto answer = guard->queryInterface (interfaceId, obj);
+    guard->release();
+    return answer;
 }
 
 tresult PLUGIN_API Vst3Factory::setHostContext (FUnknown* context)
@@ -202,6 +225,19 @@ std::optional<PClassInfo2> Vst3Factory::describeCompatibilityClass() const
         strncpy8 (info.category, pluginCompatibilityCategory, PClassInfo::kCategorySize);
         std::memset (info.subCategories, 0, sizeof (info.subCategories));
         return info;
+    }
+
+    return {};
+}
+
+std::optional<FUID> Vst3Factory::findAudioModuleClass() const
+{
+    for (int32 i = 0; i < numFrameworkClasses; ++i)
+    {
+        PClassInfo info;
+
+        if (framework->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+            return FUID::fromTUID (info.cid);
     }
 
     return {};

@@ -13,7 +13,8 @@ namespace vantrel::vst3
     when a module carries no module information file.
 
     Every call the framework can answer is forwarded to it; an index outside the list is
-    refused here, because the framework does not check it.
+    refused here, because the framework does not check it. The audio module is handed out
+    behind a ComponentGuard, which checks stored states before the framework reads them.
 */
 class Vst3Factory final : public Steinberg::IPluginFactory3
 {
@@ -43,6 +44,10 @@ private:
     bool isFrameworkClass (Steinberg::int32 index) const noexcept;
     bool isCompatibilityClass (Steinberg::int32 index) const noexcept;
     std::optional<Steinberg::PClassInfo2> describeCompatibilityClass() const;
+    std::optional<Steinberg::FUID> findAudioModuleClass() const;
+
+    /** The framework's audio module behind the guard that checks states before it reads them. */
+    Steinberg::tresult createGuardedComponent (Steinberg::FIDString interfaceId, void** obj);
 
     std::atomic<Steinberg::uint32> refCount {1};
     Steinberg::IPluginFactory* framework = nullptr;
@@ -50,5 +55,6 @@ private:
     Steinberg::IPluginFactory3* framework3 = nullptr;
     Steinberg::int32 numFrameworkClasses = 0;
     std::optional<Steinberg::PClassInfo2> compatibilityClass;
+    std::optional<Steinberg::FUID> audioModuleClass;
 };
 } // namespace vantrel::vst3

@@ -1,96 +1,13 @@
+#include "helpers/StateBytes.h"
 #include "helpers/Vst3Fixtures.h"
 
 #include <juce_data_structures/juce_data_structures.h>
-
-#include <cstring>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace
 {
-constexpr const char* trailerMarker = "JUCEPrivateData";
-constexpr size_t markerSize = 15;
-
-uint64_t readLittleEndian (const char* data, size_t size)
-{
-    uint64_t value = 0;
-
-    for (size_t i = size; i-- > 0;)
-        value = (value << 8) | static_cast<unsigned char> (data[i]);
-
-    return value;
-}
-
-/** A saved state cut into the processor's blob and the binding's trailer. */
-struct SavedState
-{
-    std::vector<char> blob;
-    std::string xml;
-    std::vector<char> privateData;
-    std::string problem; // empty when the layout is as expected
-};
-
-SavedState withProblem (SavedState state, const char* problem)
-{
-    state.problem = problem;
-    return state;
-}
-
-SavedState split (const std::vector<char>& bytes)
-{
-    SavedState state;
-
-    if (bytes.size() < 9 || std::memcmp (bytes.data(), "VC2!", 4) != 0)
-        return withProblem (state, "no \"VC2!\" envelope at the start");
-
-    const auto xmlSize = static_cast<size_t> (readLittleEndian (bytes.data() + 4, 4));
-    const auto blobSize = 8 + xmlSize + 1;
-
-    if (bytes.size() < blobSize + 8 + 8 + markerSize || bytes[blobSize - 1] != 0)
-        return withProblem (state, "the envelope is cut short or not terminated");
-
-    state.blob.assign (bytes.begin(), bytes.begin() + static_cast<long> (blobSize));
-    state.xml.assign (bytes.data() + 8, xmlSize);
-
-    const auto* trailer = bytes.data() + blobSize;
-    const auto trailerSize = bytes.size() - blobSize;
-
-    if (readLittleEndian (trailer, 8) != 0)
-        return withProblem (state, "the trailer does not start with a 64-bit zero");
-
-    if (std::memcmp (trailer + trailerSize - markerSize, trailerMarker, markerSize) != 0)
-        return withProblem (state, "the trailer does not end with the marker");
-
-    const auto privateSize = static_cast<size_t> (readLittleEndian (trailer + trailerSize - markerSize - 8, 8));
-
-    if (privateSize != trailerSize - 8 - 8 - markerSize)
-        return withProblem (state, "the trailer's length field does not match its private data");
-
-    state.privateData.assign (trailer + 8, trailer + 8 + privateSize);
-    return state;
-}
-
-/** The processor's envelope around the given text, as the framework writes it. */
-std::vector<char> envelope (const std::string& xml)
-{
-    std::vector<char> bytes {'V', 'C', '2', '!'};
-    const auto size = static_cast<uint32_t> (xml.size());
-
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back (static_cast<char> ((size >> shift) & 0xff));
-
-    bytes.insert (bytes.end(), xml.begin(), xml.end());
-    bytes.push_back (0);
-    return bytes;
-}
-
-std::vector<char> concat (std::vector<char> first, const std::vector<char>& second)
-{
-    first.insert (first.end(), second.begin(), second.end());
-    return first;
-}
-
 class StateTest : public Vst3InstanceTest
 {
 protected:

@@ -56,7 +56,8 @@ private:
 } // namespace
 
 PluginInstance::PluginInstance (Vst3Module& module, Connection connection)
-    : hostContext (owned (static_cast<FUnknown*> (new Vst::HostApplication())))
+    : hostApplication (std::make_unique<Vst::HostApplication>())
+    , hostContext (static_cast<FUnknown*> (hostApplication.get()))
     , handler (owned (new RestartRecorder()))
 {
     auto& factory = module.getFactory();

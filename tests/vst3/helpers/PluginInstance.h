@@ -7,8 +7,14 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace Steinberg::Vst
+{
+class HostApplication;
+} // namespace Steinberg::Vst
 
 /** Queries an interface of a VST3 object; null if it has none. */
 template <typename Interface>
@@ -66,6 +72,9 @@ public:
 private:
     void connect (Connection connection);
 
+    // The SDK's host application object does not count references; it is deleted here, after
+    // the plug-in's parts are gone.
+    std::unique_ptr<Steinberg::Vst::HostApplication> hostApplication;
     Steinberg::IPtr<Steinberg::FUnknown> hostContext;
     Steinberg::IPtr<RestartRecorder> handler;
     Steinberg::IPtr<Steinberg::Vst::IComponent> componentPart;
