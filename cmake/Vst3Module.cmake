@@ -58,11 +58,39 @@ endif()
 # The inspector's VST3 view reads the factory and an instance through the SDK's interfaces.
 target_include_directories (vantrel-inspect SYSTEM PRIVATE "${VANTREL_VST3_SDK_DIR}")
 
-if (BUILD_TESTING)
-    set (bundle "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+set (VANTREL_VST3_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
 
-    # A host of our own that loads the built bundle and speaks only VST3 to it. The SDK's
-    # implementation files it needs come with the plug-in library's VST3 hosting.
+# A host of our own that loads the built bundle and speaks only VST3 to it, shared by the
+# tests and the benchmarks. The SDK's implementation files it needs come with the plug-in
+# library's VST3 hosting.
+set (VANTREL_VST3_HOST_SOURCES
+    tests/vst3/helpers/HostStream.h
+    tests/vst3/helpers/HostStream.cpp
+    tests/vst3/helpers/PluginInstance.h
+    tests/vst3/helpers/PluginInstance.cpp
+    tests/vst3/helpers/RestartRecorder.h
+    tests/vst3/helpers/RestartRecorder.cpp
+    tests/vst3/helpers/Vst3Module.h
+    tests/vst3/helpers/Vst3Module.cpp)
+add_library (Vst3TestHost STATIC ${VANTREL_VST3_HOST_SOURCES})
+vantrel_strict_warnings (${VANTREL_VST3_HOST_SOURCES})
+vantrel_vst3_interface_code (${VANTREL_VST3_HOST_SOURCES})
+add_dependencies (Vst3TestHost Vantrel_VST3)
+target_include_directories (Vst3TestHost PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_include_directories (Vst3TestHost SYSTEM PUBLIC "${VANTREL_VST3_SDK_DIR}")
+target_compile_definitions (Vst3TestHost PUBLIC VANTREL_VST3_BUNDLE="${VANTREL_VST3_BUNDLE}")
+target_link_libraries (Vst3TestHost PUBLIC VantrelPlugin ${CMAKE_DL_LIBS})
+
+if (TARGET vantrel-benchmarks)
+    target_sources (vantrel-benchmarks PRIVATE benchmarks/Vst3LoadBenchmarks.cpp)
+    vantrel_strict_warnings (benchmarks/Vst3LoadBenchmarks.cpp)
+    vantrel_vst3_interface_code (benchmarks/Vst3LoadBenchmarks.cpp)
+    target_link_libraries (vantrel-benchmarks PRIVATE Vst3TestHost)
+endif()
+
+if (BUILD_TESTING)
+    set (bundle "${VANTREL_VST3_BUNDLE}")
+
     set (VANTREL_VST3_TEST_SOURCES
         tests/vst3/BusArrangementTest.cpp
         tests/vst3/DamagedTrailerTest.cpp
@@ -74,24 +102,13 @@ if (BUILD_TESTING)
         tests/vst3/StateTest.cpp
         tests/vst3/helpers/ForeignThreadAssertions.h
         tests/vst3/helpers/ForeignThreadAssertions.cpp
-        tests/vst3/helpers/HostStream.h
-        tests/vst3/helpers/HostStream.cpp
-        tests/vst3/helpers/PluginInstance.h
-        tests/vst3/helpers/PluginInstance.cpp
-        tests/vst3/helpers/RestartRecorder.h
-        tests/vst3/helpers/RestartRecorder.cpp
         tests/vst3/helpers/StateBytes.h
         tests/vst3/helpers/StateBytes.cpp
         tests/vst3/helpers/Vst3Fixtures.h
-        tests/vst3/helpers/Vst3Fixtures.cpp
-        tests/vst3/helpers/Vst3Module.h
-        tests/vst3/helpers/Vst3Module.cpp)
+        tests/vst3/helpers/Vst3Fixtures.cpp)
     vantrel_add_test (Vst3HostTests ${VANTREL_VST3_TEST_SOURCES})
     vantrel_vst3_interface_code (${VANTREL_VST3_TEST_SOURCES})
-    add_dependencies (Vst3HostTests Vantrel_VST3)
-    target_include_directories (Vst3HostTests SYSTEM PRIVATE "${VANTREL_VST3_SDK_DIR}")
-    target_compile_definitions (Vst3HostTests PRIVATE VANTREL_VST3_BUNDLE="${bundle}")
-    target_link_libraries (Vst3HostTests PRIVATE ${CMAKE_DL_LIBS})
+    target_link_libraries (Vst3HostTests PRIVATE Vst3TestHost)
 
     add_test (NAME Vst3ModuleExportsOnlyItsEntryPoints
         COMMAND "${CMAKE_COMMAND}" -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:Vantrel_VST3>
