@@ -36,3 +36,22 @@ if (VANTREL_FUZZING)
     add_compile_options (-fsanitize=fuzzer-no-link)
     message (STATUS "Fuzzing: on")
 endif()
+
+# The framework links plug-in modules with --no-undefined. A sanitized module takes the
+# sanitizer's runtime from the program that loads it, so those symbols stay open until then.
+# Deferred to the end of the configuration so it reaches every module, whichever file made it.
+function (vantrel_let_modules_take_the_sanitizer_runtime_from_their_host)
+    get_property (targets DIRECTORY "${PROJECT_SOURCE_DIR}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach (target IN LISTS targets)
+        get_target_property (type ${target} TYPE)
+        if (type STREQUAL "MODULE_LIBRARY" OR type STREQUAL "SHARED_LIBRARY")
+            # A link item after the framework's own flags, so it has the last word.
+            target_link_libraries (${target} PRIVATE -Wl,-z,undefs)
+        endif()
+    endforeach()
+endfunction()
+
+if (VANTREL_SANITIZERS OR VANTREL_FUZZING)
+    cmake_language (DEFER DIRECTORY "${PROJECT_SOURCE_DIR}"
+        CALL vantrel_let_modules_take_the_sanitizer_runtime_from_their_host)
+endif()

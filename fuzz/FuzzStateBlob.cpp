@@ -25,10 +25,19 @@ void restore (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
 
-// The framework's own reading of the envelope, independent of the processor.
+// The envelope read by its documented rules: magic, a positive length, UTF-8 text (the
+// framework's XML reader must never see anything else), a "Parameters" root in any case.
 bool isParameterTree (const void* data, int size)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, size);
+    if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+        return false;
+
+    const auto length = juce::jmin (size - 8, static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4))));
+    const auto* text = static_cast<const char*> (data) + 8;
+    if (length <= 0 || !juce::CharPointer_UTF8::isValidString (text, length))
+        return false;
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));
     return xml != nullptr && xml->getTagName().equalsIgnoreCase ("Parameters");
 }
 } // namespace

@@ -78,5 +78,15 @@ int main (int argc, char** argv)
                                                    { xml.removeAttribute ("preset"); }));
     ok &= write (folder, "truncated", juce::MemoryBlock (customState.getData(), customState.getSize() / 2));
 
+    // Text that stops inside a character made the framework's XML reader read past its end.
+    juce::MemoryOutputStream endsInsideACharacter;
+    const juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters preset=\"2\">");
+    endsInsideACharacter.writeInt (0x21324356);
+    endsInsideACharacter.writeInt (static_cast<int> (text.getNumBytesAsUTF8()) + 1);
+    endsInsideACharacter << text;
+    endsInsideACharacter.writeByte (static_cast<char> (0xe2));
+    endsInsideACharacter.writeByte (0);
+    ok &= write (folder, "ends-inside-a-character", endsInsideACharacter.getMemoryBlock());
+
     return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "helpers/ProcessorFixture.h"
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -13,6 +14,17 @@ namespace
         const auto length = static_cast<juce::int32> (std::strlen (utf8));
         out.writeInt (lengthField.value_or (length));
         out.write (utf8, static_cast<size_t> (length));
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    // The text's bytes as they stand, UTF-8 or not.
+    juce::MemoryBlock rawEnvelope (const std::string& bytes)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt (static_cast<int> (bytes.size()));
+        out.write (bytes.data(), bytes.size());
         out.writeByte (0);
         return out.getMemoryBlock();
     }
@@ -171,7 +183,10 @@ INSTANTIATE_TEST_SUITE_P (
         IgnoredBlob { "negative length", [] { return envelope (treeXml ("Parameters", 5, ""), 0x21324356, -5); } },
         IgnoredBlob { "foreign root", [] { return envelope (treeXml ("Settings", 5, " preset=\"2\"")); } },
         IgnoredBlob { "not XML", [] { return envelope ("Parameters customDelayMS=5"); } },
-        IgnoredBlob { "cut inside the text", [] { return truncated (envelope (treeXml ("Parameters", 5, " preset=\"2\"")), 40); } }));
+        IgnoredBlob { "cut inside the text", [] { return truncated (envelope (treeXml ("Parameters", 5, " preset=\"2\"")), 40); } },
+        // The framework's XML reader would read past the end of the text in these.
+        IgnoredBlob { "text ending inside a character", [] { return rawEnvelope ("<Parameters preset=\"2\">\xe2"); } },
+        IgnoredBlob { "quote ending inside a character", [] { return rawEnvelope ("<Parameters preset=\"\xf4"); } }));
 
 TEST_F (StateRoundTripTest, LengthFieldLargerThanTheDataReadsOnlyWhatIsThere)
 {

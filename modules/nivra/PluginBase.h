@@ -100,6 +100,9 @@ protected:
         tree's type (in any letter case): such a blob must change nothing. */
     std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInBytes) const
     {
+        if (! hasValidText (data, sizeInBytes))
+            return {};
+
         auto xml = getXmlFromBinary (data, sizeInBytes);
 
         if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterTree.state.getType().toString()))
@@ -111,6 +114,17 @@ protected:
     void restoreStateXml (const juce::XmlElement& xml) { parameterTree.replaceState (juce::ValueTree::fromXml (xml)); }
 
 private:
+    /** False when the text the envelope holds is not UTF-8: the framework's XML reader reads
+        past the end of text that stops inside a character, so such a blob counts as damaged. */
+    static bool hasValidText (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= 8)
+            return true;
+
+        const auto length = juce::jmin (sizeInBytes - 8, static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4))));
+        return length <= 0 || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, length);
+    }
+
     // Runs while the base is still being built: declareParameters must not touch instance data.
     static juce::AudioProcessorValueTreeState::ParameterLayout collectParameters()
     {

@@ -164,19 +164,21 @@ TEST_F (ConcurrentHostTest, HostThreadsAndTheMessageThreadLeaveAConsistentProces
     HostThreads host;
 
     // The host's project thread: restores and saves, now and then a damaged blob.
-    host.start ([&]
-                {
+    const auto projectThread = [&]
+    {
         for (int round = 0; round < hostRounds; ++round)
         {
             restore (*plugin, round % 7 == 6 ? damaged : projects[static_cast<size_t> (round) % projects.size()].blob);
             savedByHost.push_back (save (*plugin));
         }
-        --hostThreadsRunning; });
+        --hostThreadsRunning;
+    };
+    host.start (projectThread);
 
     // The host's engine thread: prepares at changing rates, releases now and then, and reads the
     // latency as a host does after preparing. It ends prepared at the last rate.
-    host.start ([&]
-                {
+    const auto engineThread = [&]
+    {
         for (int round = 0; round < hostRounds; ++round)
         {
             if (round % 10 == 9)
@@ -184,11 +186,13 @@ TEST_F (ConcurrentHostTest, HostThreadsAndTheMessageThreadLeaveAConsistentProces
             plugin->prepareToPlay (hostRates[static_cast<size_t> (round) % hostRates.size()], 512);
             latenciesSeen.push_back (plugin->getLatencySamples());
         }
-        --hostThreadsRunning; });
+        --hostThreadsRunning;
+    };
+    host.start (engineThread);
 
     // The host's audio thread: blocks of the same audio while the others work.
-    host.start ([&]
-                {
+    const auto audioThread = [&]
+    {
         juce::AudioBuffer<float> buffer (2, 256);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 256; ++i)
@@ -201,7 +205,9 @@ TEST_F (ConcurrentHostTest, HostThreadsAndTheMessageThreadLeaveAConsistentProces
 
         for (int ch = 0; ch < 2; ++ch)
             audioUnchanged = audioUnchanged && std::memcmp (buffer.getReadPointer (ch), original.getReadPointer (ch), 256 * sizeof (float)) == 0;
-        --hostThreadsRunning; });
+        --hostThreadsRunning;
+    };
+    host.start (audioThread);
 
     // The user on the message thread, until the host is done.
     juce::Random random (2026);
@@ -253,11 +259,13 @@ TEST_F (ConcurrentHostTest, PreparingWhileTheDelayChangesEndsOnTheLatestDelayAnd
     std::atomic<bool> preparing {true};
     HostThreads host;
 
-    host.start ([&]
-                {
+    const auto engineThread = [&]
+    {
         for (int round = 0; round < rounds; ++round)
             plugin->prepareToPlay (round % 2 == 0 ? 44100.0 : 48000.0, 64);
-        preparing = false; });
+        preparing = false;
+    };
+    host.start (engineThread);
 
     for (int step = 0; preparing && step < 100000; ++step)
         setDelay (step % 2 == 0 ? 283 : 9);
@@ -273,9 +281,10 @@ struct HostRestoreCase
 {
     const char* what;
     int delayBefore;
-    int delay;
-    int preset;
-    juce::MemoryBlock (*blob)();
+    int savedDelay;
+    int savedPreset;
+    bool savedWithPreset;
+    int expectedPreset;
 };
 
 void PrintTo (const HostRestoreCase& c, std::ostream* os) { *os << c.what; }
@@ -284,9 +293,12 @@ class HostThreadRestoreTest : public ConcurrentHostTest, public ::testing::WithP
 {
 };
 
-juce::MemoryBlock withoutPreset()
+juce::MemoryBlock savedState (const HostRestoreCase& c)
 {
-    const auto saved = stateOf (300, 1);
+    const auto saved = stateOf (c.savedDelay, c.savedPreset);
+    if (c.savedWithPreset)
+        return saved;
+
     auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
     xml->removeAttribute ("preset");
     juce::MemoryBlock block;
@@ -302,37 +314,37 @@ TEST_P (HostThreadRestoreTest, RestoredPresetSurvivesTheLateChangeCallback)
     const auto c = GetParam();
     plugin->prepareToPlay (48000.0, 512);
     setDelay (c.delayBefore);
-    const auto blob = c.blob();
+    const auto blob = savedState (c);
 
-    std::thread hostThread ([&]
-                            { restore (*plugin, blob); });
-    hostThread.join();
+    const auto projectThread = [&]
+    { restore (*plugin, blob); };
+    std::thread (projectThread).join();
 
-    const auto expectedLatency = VantrelTest::delayToSamples (c.delay, 48000.0);
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return plugin->getLatencySamples() == expectedLatency; }))
-        << "the change callback never announced the restored delay";
+    const auto expectedLatency = VantrelTest::delayToSamples (c.savedDelay, 48000.0);
+    const auto announced = [&]
+    { return plugin->getLatencySamples() == expectedLatency; };
+    ASSERT_TRUE (pumpMessagesUntil (announced)) << "the change callback never announced the restored delay";
     pumpMessagesFor (10);
 
-    EXPECT_EQ (processor.delayParameter->get(), c.delay);
-    EXPECT_EQ (processor.presetIndex, c.preset);
+    EXPECT_EQ (processor.delayParameter->get(), c.savedDelay);
+    EXPECT_EQ (processor.presetIndex, c.expectedPreset);
 
     // A real change afterwards is custom again, even to the delay just restored.
-    setDelay (c.delay == 500 ? 501 : 500);
+    setDelay (c.savedDelay == 500 ? 501 : 500);
     EXPECT_EQ (processor.presetIndex, VantrelTest::customPresetIndex);
-    setDelay (c.delay);
+    setDelay (c.savedDelay);
     EXPECT_EQ (processor.presetIndex, VantrelTest::customPresetIndex);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Restores,
-    HostThreadRestoreTest,
-    ::testing::Values (HostRestoreCase {"a named preset", 777, 40, 2, []
-                                        { return stateOf (40, 2); }},
-                       HostRestoreCase {"another named preset", 777, 300, 1, []
-                                        { return stateOf (300, 1); }},
-                       HostRestoreCase {"a custom delay", 777, 283, VantrelTest::customPresetIndex, []
-                                        { return stateOf (283, 4); }},
-                       HostRestoreCase {"a preset with the delay already set", 1000, 1000, 0, []
-                                        { return stateOf (1000, 0); }},
-                       HostRestoreCase {"a state without a preset", 777, 300, VantrelTest::customPresetIndex, withoutPreset}));
+namespace
+{
+constexpr int custom = VantrelTest::customPresetIndex;
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (Restores,
+                          HostThreadRestoreTest,
+                          ::testing::Values (HostRestoreCase {"a named preset", 777, 40, 2, true, 2},
+                                             HostRestoreCase {"another named preset", 777, 300, 1, true, 1},
+                                             HostRestoreCase {"a custom delay", 777, 283, custom, true, custom},
+                                             HostRestoreCase {"a preset with the delay already set", 1000, 1000, 0, true, 0},
+                                             HostRestoreCase {"a state without a preset", 777, 300, 1, false, custom}));
