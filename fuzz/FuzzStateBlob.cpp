@@ -25,8 +25,9 @@ void restore (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
 
-// The envelope read by its documented rules: magic, a positive length, UTF-8 text (the
-// framework's XML reader must never see anything else), a "Parameters" root in any case.
+// The envelope read by its documented rules: magic, a positive length, UTF-8 text without a
+// processing instruction or document type after the declaration (the framework's XML reader
+// must never see those), a "Parameters" root in any case.
 bool isParameterTree (const void* data, int size)
 {
     if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
@@ -37,7 +38,13 @@ bool isParameterTree (const void* data, int size)
     if (length <= 0 || !juce::CharPointer_UTF8::isValidString (text, length))
         return false;
 
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));
+    // The framework's reader loops for ever on a processing instruction inside an element.
+    const auto document = juce::String::fromUTF8 (text, length);
+    const auto afterDeclaration = document.startsWith ("<?xml") ? document.fromFirstOccurrenceOf ("?>", false, false) : document;
+    if (afterDeclaration.contains ("<?") || afterDeclaration.containsIgnoreCase ("<!DOCTYPE"))
+        return false;
+
+    const auto xml = juce::parseXML (document);
     return xml != nullptr && xml->getTagName().equalsIgnoreCase ("Parameters");
 }
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <iostream>
+#include <string>
 
 namespace
 {
@@ -26,6 +27,17 @@ juce::MemoryBlock edited (VantrelTest& processor, const std::function<void (juce
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (*xml, block);
     return block;
+}
+
+// Any bytes as the text of the framework's envelope.
+juce::MemoryBlock envelope (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (text.size()));
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
 }
 
 bool write (const juce::File& folder, const juce::String& name, const juce::MemoryBlock& block)
@@ -78,15 +90,10 @@ int main (int argc, char** argv)
                                                    { xml.removeAttribute ("preset"); }));
     ok &= write (folder, "truncated", juce::MemoryBlock (customState.getData(), customState.getSize() / 2));
 
-    // Text that stops inside a character made the framework's XML reader read past its end.
-    juce::MemoryOutputStream endsInsideACharacter;
-    const juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters preset=\"2\">");
-    endsInsideACharacter.writeInt (0x21324356);
-    endsInsideACharacter.writeInt (static_cast<int> (text.getNumBytesAsUTF8()) + 1);
-    endsInsideACharacter << text;
-    endsInsideACharacter.writeByte (static_cast<char> (0xe2));
-    endsInsideACharacter.writeByte (0);
-    ok &= write (folder, "ends-inside-a-character", endsInsideACharacter.getMemoryBlock());
+    // Text the framework's XML reader overran or looped on before the base refused it.
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    ok &= write (folder, "ends-inside-a-character", envelope (declaration + "<Parameters preset=\"2\">\xe2"));
+    ok &= write (folder, "instruction-inside-the-tree", envelope (declaration + "<Parameters preset=\"1\">a<?x?>b</Parameters>"));
 
     return ok ? 0 : 1;
 }

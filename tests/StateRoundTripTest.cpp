@@ -186,7 +186,10 @@ INSTANTIATE_TEST_SUITE_P (
         IgnoredBlob { "cut inside the text", [] { return truncated (envelope (treeXml ("Parameters", 5, " preset=\"2\"")), 40); } },
         // The framework's XML reader would read past the end of the text in these.
         IgnoredBlob { "text ending inside a character", [] { return rawEnvelope ("<Parameters preset=\"2\">\xe2"); } },
-        IgnoredBlob { "quote ending inside a character", [] { return rawEnvelope ("<Parameters preset=\"\xf4"); } }));
+        IgnoredBlob { "quote ending inside a character", [] { return rawEnvelope ("<Parameters preset=\"\xf4"); } },
+        // ... and loop for ever on these.
+        IgnoredBlob { "processing instruction between texts", [] { return envelope ("<?xml version=\"1.0\"?> <Parameters preset=\"1\">a<?x?>b</Parameters>"); } },
+        IgnoredBlob { "entity holding a processing instruction", [] { return envelope ("<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY e \"<a>x<?y?>z</a>\">]><Parameters>&e;</Parameters>"); } }));
 
 TEST_F (StateRoundTripTest, LengthFieldLargerThanTheDataReadsOnlyWhatIsThere)
 {

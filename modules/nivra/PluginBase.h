@@ -114,15 +114,28 @@ protected:
     void restoreStateXml (const juce::XmlElement& xml) { parameterTree.replaceState (juce::ValueTree::fromXml (xml)); }
 
 private:
-    /** False when the text the envelope holds is not UTF-8: the framework's XML reader reads
-        past the end of text that stops inside a character, so such a blob counts as damaged. */
+    /** False for text the framework's XML reader must not be given: text that is not UTF-8
+        (the reader runs past the end of text that stops inside a character), and a processing
+        instruction or document type after the XML declaration (one inside an element, written
+        out or through an entity, sends the reader into an endless loop). The plug-in writes
+        neither, so such a blob counts as damaged. */
     static bool hasValidText (const void* data, int sizeInBytes)
     {
         if (data == nullptr || sizeInBytes <= 8)
             return true;
 
         const auto length = juce::jmin (sizeInBytes - 8, static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4))));
-        return length <= 0 || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, length);
+        const auto* text = static_cast<const char*> (data) + 8;
+
+        if (length <= 0)
+            return true;
+
+        if (! juce::CharPointer_UTF8::isValidString (text, length))
+            return false;
+
+        const auto document = juce::String::fromUTF8 (text, length);
+        const auto body = document.startsWith ("<?xml") ? document.fromFirstOccurrenceOf ("?>", false, false) : document;
+        return ! body.contains ("<?") && ! body.containsIgnoreCase ("<!DOCTYPE");
     }
 
     // Runs while the base is still being built: declareParameters must not touch instance data.

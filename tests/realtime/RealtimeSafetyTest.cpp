@@ -66,9 +66,11 @@ namespace
 namespace
 {
     void countAllocation (const volatile void*, size_t) { noteAllocation(); }
+    void ignoreRelease (const volatile void*) {}
 
-    // Called for every allocation of the sanitizer's allocator, operator new included.
-    [[maybe_unused]] const int allocationHookInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, nullptr);
+    // Called for every allocation of the sanitizer's allocator, operator new included. The
+    // sanitizer installs nothing unless both hooks are given.
+    [[maybe_unused]] const int allocationHookInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, ignoreRelease);
 } // namespace
 #endif
 
