@@ -90,6 +90,10 @@ int main (int argc, char** argv)
                                                    { xml.removeAttribute ("preset"); }));
     ok &= write (folder, "truncated", juce::MemoryBlock (customState.getData(), customState.getSize() / 2));
 
+    // A value the parameter rounds was saved again as it came, not as the delay it gave.
+    ok &= write (folder, "fraction-of-a-millisecond", edited (custom, [] (juce::XmlElement& xml)
+                                                              { xml.getChildByName ("PARAM")->setAttribute ("value", "283.4"); }));
+
     // Text the framework's XML reader overran or looped on before the base refused it.
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
     ok &= write (folder, "ends-inside-a-character", envelope (declaration + "<Parameters preset=\"2\">\xe2"));

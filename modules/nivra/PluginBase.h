@@ -93,8 +93,23 @@ public:
     virtual void processAudio (juce::AudioBuffer<float>& buffer) = 0;
 
 protected:
-    /** The parameter tree as XML, copied under the tree's own lock. */
-    std::unique_ptr<juce::XmlElement> createStateXml() { return parameterTree.copyState().createXml(); }
+    /** The parameter tree as XML, copied under the tree's own lock, with every parameter's
+        value as the parameter holds it. A restored tree keeps the text it came with, also where
+        the parameter rounded or clamped it (40.2 for a whole number): saved as it came, the
+        state would not read back to the same bytes, and a value missing from it would read
+        back as the default. */
+    std::unique_ptr<juce::XmlElement> createStateXml()
+    {
+        auto xml = parameterTree.copyState().createXml();
+
+        if (xml != nullptr)
+            for (auto* parameter : getParameters())
+                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                    if (auto* element = boundElement (*xml, ranged->paramID))
+                        element->setAttribute ("value", juce::var (ranged->convertFrom0to1 (ranged->getValue())).toString());
+
+        return xml;
+    }
 
     /** The state held by a blob, or null when the blob is damaged or its root is not the
         tree's type (in any letter case): such a blob must change nothing. */
@@ -136,6 +151,16 @@ private:
         const auto document = juce::String::fromUTF8 (text, length);
         const auto body = document.startsWith ("<?xml") ? document.fromFirstOccurrenceOf ("?>", false, false) : document;
         return ! body.contains ("<?") && ! body.containsIgnoreCase ("<!DOCTYPE");
+    }
+
+    /** The child the framework takes a parameter's value from: the last one with its id. */
+    static juce::XmlElement* boundElement (juce::XmlElement& xml, const juce::String& parameterId)
+    {
+        juce::XmlElement* bound = nullptr;
+        for (auto* child : xml.getChildIterator())
+            if (child->getStringAttribute ("id") == parameterId)
+                bound = child;
+        return bound;
     }
 
     // Runs while the base is still being built: declareParameters must not touch instance data.
