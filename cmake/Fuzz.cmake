@@ -1,4 +1,5 @@
-# Fuzz targets, one per input surface, each started from a committed seed corpus.
+# Fuzz targets, one per input surface, each started from a committed seed corpus. From any
+# cmake file included after this one:
 #
 #   vantrel_add_fuzz_target (<name> <source> CORPUS <seed folder> [DICT <dictionary>])
 #
@@ -45,7 +46,8 @@ function (vantrel_add_fuzz_target name source)
     file (GENERATE OUTPUT "${CMAKE_BINARY_DIR}/fuzz-targets/${name}.txt"
         CONTENT "$<TARGET_FILE:${name}>\n${corpus}\n${dictionary}\n")
 
-    if (BUILD_TESTING)
+    # Included before CTest, so that format layers can add targets from their own files.
+    if (NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
         add_test (NAME ${name}.seeds COMMAND ${name} ${replay} "${corpus}")
         set_tests_properties (${name}.seeds PROPERTIES FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
     endif()
