@@ -47,14 +47,17 @@ bool isParameterTree (const void* data, int size)
     const auto xml = juce::parseXML (document);
     return xml != nullptr && xml->getTagName().equalsIgnoreCase ("Parameters");
 }
+
+void oneStateRoundTrip()
+{
+    VantrelTest processor;
+    restore (processor, save (processor));
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    vantrel::fuzz::startMessageThread ([]
-                                       {
-        VantrelTest processor;
-        restore (processor, save (processor)); });
+    vantrel::fuzz::startMessageThread (oneStateRoundTrip);
     return 0;
 }
 
