@@ -25,9 +25,9 @@ void restore (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
 
-// The envelope read by its documented rules: magic, a positive length, UTF-8 text without a
-// processing instruction or document type after the declaration (the framework's XML reader
-// must never see those), a "Parameters" root in any case.
+// The envelope read by its documented rules: magic, a positive length, UTF-8 text that ends
+// with a tag and has no processing instruction or document type after the declaration (the
+// framework's XML reader must never see those), a "Parameters" root in any case.
 bool isParameterTree (const void* data, int size)
 {
     if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
@@ -42,6 +42,10 @@ bool isParameterTree (const void* data, int size)
     const auto document = juce::String::fromUTF8 (text, length);
     const auto afterDeclaration = document.startsWith ("<?xml") ? document.fromFirstOccurrenceOf ("?>", false, false) : document;
     if (afterDeclaration.contains ("<?") || afterDeclaration.containsIgnoreCase ("<!DOCTYPE"))
+        return false;
+
+    // ... and runs past the end of text that stops inside a character reference.
+    if (!document.trimEnd().endsWithChar ('>'))
         return false;
 
     const auto xml = juce::parseXML (document);

@@ -129,11 +129,12 @@ protected:
     void restoreStateXml (const juce::XmlElement& xml) { parameterTree.replaceState (juce::ValueTree::fromXml (xml)); }
 
 private:
-    /** False for text the framework's XML reader must not be given: text that is not UTF-8
-        (the reader runs past the end of text that stops inside a character), and a processing
-        instruction or document type after the XML declaration (one inside an element, written
-        out or through an entity, sends the reader into an endless loop). The plug-in writes
-        neither, so such a blob counts as damaged. */
+    /** False for text the framework's XML reader must not be given, none of which the plug-in
+        ever writes, so such a blob counts as damaged: text that is not UTF-8, or that does not
+        end with a tag (the reader runs past the end of text that stops inside a character or
+        inside a character reference), and a processing instruction or document type after the
+        XML declaration (one inside an element, written out or through an entity, sends the
+        reader into an endless loop). */
     static bool hasValidText (const void* data, int sizeInBytes)
     {
         if (data == nullptr || sizeInBytes <= 8)
@@ -148,9 +149,10 @@ private:
         if (! juce::CharPointer_UTF8::isValidString (text, length))
             return false;
 
+        // As the reader sees it: up to the first zero byte.
         const auto document = juce::String::fromUTF8 (text, length);
         const auto body = document.startsWith ("<?xml") ? document.fromFirstOccurrenceOf ("?>", false, false) : document;
-        return ! body.contains ("<?") && ! body.containsIgnoreCase ("<!DOCTYPE");
+        return document.trimEnd().endsWithChar ('>') && ! body.contains ("<?") && ! body.containsIgnoreCase ("<!DOCTYPE");
     }
 
     /** The child the framework takes a parameter's value from: the last one with its id. */
