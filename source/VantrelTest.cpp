@@ -1,7 +1,5 @@
 #include "VantrelTest.h"
 
-#include "PluginEditor.h"
-
 #include <cmath>
 #include <limits>
 
@@ -14,6 +12,12 @@ namespace
     bool isStoredPresetIndex (int index) noexcept
     {
         return index >= 0 && index < VantrelTest::numPresets;
+    }
+
+    bool isPresetDelay (int index, int delayMs) noexcept
+    {
+        return index >= 0 && index < VantrelTest::customPresetIndex
+               && VantrelTest::presetDelaysMs[static_cast<size_t> (index)] == delayMs;
     }
 } // namespace
 
@@ -45,6 +49,9 @@ void VantrelTest::declareParameters (nivra::ParameterList& list)
 //==============================================================================
 void VantrelTest::prepareToPlay (double sampleRate, int)
 {
+    // The delay is read under the lock: a change on the message thread either lands before it
+    // or recomputes after it, never with the older delay winning.
+    const juce::ScopedLock writer (latencyLock);
     preparedSampleRate = sampleRate;
     updateLatency (delayParameter->get());
 }
@@ -52,12 +59,14 @@ void VantrelTest::prepareToPlay (double sampleRate, int)
 void VantrelTest::releaseResources()
 {
     // The announced latency stays in force until the next preparation.
+    const juce::ScopedLock writer (latencyLock);
     preparedSampleRate = 0.0;
 }
 
 juce::AudioProcessorEditor* VantrelTest::createEditor()
 {
-    return new PluginEditor (*this);
+    // The framework's generic editor serves until the plug-in's own window is built.
+    return new juce::GenericAudioProcessorEditor (*this);
 }
 
 void VantrelTest::processAudio (juce::AudioBuffer<float>&)
@@ -79,6 +88,7 @@ int VantrelTest::delayToSamples (int delayMs, double sampleRate) noexcept
 
 void VantrelTest::updateLatency (int delayMs)
 {
+    const juce::ScopedLock writer (latencyLock);
     const double rate = preparedSampleRate;
 
     if (! (rate > 0.0) || ! std::isfinite (rate))
@@ -115,13 +125,14 @@ void VantrelTest::applyPreset (int index)
 
 void VantrelTest::delayChanged (float newDelayMs)
 {
-    const auto delayMs = static_cast<int> (newDelayMs);
-    const auto fromRestore = restoredDelayMs.exchange (noRestoredDelay) == delayMs;
-
-    if (! presetLoading && ! fromRestore)
+    // A value that is the current preset's own delay keeps the preset: a state restored on a
+    // host thread sets its index before this callback arrives on the message thread.
+    if (! presetLoading && ! isPresetDelay (presetIndex, static_cast<int> (newDelayMs)))
         presetIndex = customPresetIndex;
 
-    updateLatency (delayMs);
+    // The parameter, not the queued value: a change from another thread may have landed since.
+    const juce::ScopedLock writer (latencyLock);
+    updateLatency (delayParameter->get());
 }
 
 //==============================================================================
@@ -142,27 +153,12 @@ void VantrelTest::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
-    restoredDelayMs = restoredDelayIn (*xml);
     restoreStateXml (*xml);
 
     // Read after replaceState: the change callback inside it has set the custom index,
     // and the stored index must win. A value outside the table is kept as custom.
     const auto stored = xml->getIntAttribute (presetAttribute, customPresetIndex);
     presetIndex = isStoredPresetIndex (stored) ? stored : customPresetIndex;
-}
-
-int VantrelTest::restoredDelayIn (const juce::XmlElement& state) const
-{
-    const auto* stored = state.getChildByAttribute ("id", delayParameterId);
-
-    if (stored == nullptr || ! stored->hasAttribute ("value"))
-        return noRestoredDelay;
-
-    // The whole value the parameter will take; no callback comes when it is the current one.
-    const auto& range = delayParameter->getNormalisableRange();
-    const auto delayMs = juce::roundToInt (range.snapToLegalValue (static_cast<float> (stored->getDoubleAttribute ("value"))));
-
-    return delayMs == delayParameter->get() ? noRestoredDelay : delayMs;
 }
 
 //==============================================================================

@@ -44,7 +44,8 @@ public:
         The index survives the delay change because presetLoading is set around it. */
     void applyPreset (int index);
 
-    /** Converts the delay to samples at the prepared rate and announces it to the host. */
+    /** Converts the delay to samples at the prepared rate and announces it to the host.
+        Callers on different threads take turns, so announcements reach the host one by one. */
     void updateLatency (int delayMs);
 
     /** The delay in whole samples at the given rate; 0 for a rate that is not positive. */
@@ -59,15 +60,11 @@ public:
 
 private:
     void delayChanged (float newDelayMs);
-    int restoredDelayIn (const juce::XmlElement& state) const;
 
-    static constexpr int noRestoredDelay = -1;
-
-    // The delay a state restore is changing to: its change callback comes inside the restore
-    // on the message thread, but later when a host restores from another thread, and must
-    // not mark the restored delay as custom either way.
-    std::atomic<int> restoredDelayMs { noRestoredDelay };
-
+    // Serialises every writer of the framework's stored latency (host threads preparing, the
+    // message thread changing the delay); the audio thread never takes it. Recursive, because
+    // a host may prepare again from inside an announcement.
+    juce::CriticalSection latencyLock;
     std::optional<juce::ParameterAttachment> delayAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelTest)
