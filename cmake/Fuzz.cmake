@@ -61,3 +61,6 @@ vantrel_add_fuzz_target (fuzz_state_blob fuzz/FuzzStateBlob.cpp
 add_executable (vantrel-state-seeds fuzz/MakeStateSeeds.cpp)
 vantrel_strict_warnings (fuzz/MakeStateSeeds.cpp)
 target_link_libraries (vantrel-state-seeds PRIVATE VantrelPlugin)
+
+vantrel_add_fuzz_target (fuzz_settings_file fuzz/FuzzSettingsFile.cpp
+    CORPUS fuzz/corpus/settings_file)

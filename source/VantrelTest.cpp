@@ -1,5 +1,7 @@
 #include "VantrelTest.h"
 
+#include "PluginEditor.h"
+
 #include <cmath>
 #include <limits>
 
@@ -65,8 +67,7 @@ void VantrelTest::releaseResources()
 
 juce::AudioProcessorEditor* VantrelTest::createEditor()
 {
-    // The framework's generic editor serves until the plug-in's own window is built.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PluginEditor (*this);
 }
 
 void VantrelTest::processAudio (juce::AudioBuffer<float>&)
