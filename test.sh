@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds everything with assertions on and runs the suite; then
-# the same suite under AddressSanitizer + UBSan, the concurrency suite under ThreadSanitizer and
-# a short run of every fuzz target. Extra arguments go to ctest and run the Debug suite only,
-# e.g. ./test.sh -R Latency
+# Installs what the tests need, builds everything with assertions on and runs the whole suite.
+# Extra arguments go to ctest, e.g. ./test.sh -R Latency. With --sanitizers first, it then runs
+# the suite under AddressSanitizer + UBSan, the concurrency suite under ThreadSanitizer and a
+# short run of every fuzz target.
 source "$(dirname "$0")/scripts/common.sh"
 
 install_packages "${VANTREL_BUILD_PACKAGES[@]}" "${VANTREL_TEST_PACKAGES[@]}"
@@ -28,10 +28,16 @@ debug_suite() {
 export XDG_CONFIG_HOME="${VANTREL_ROOT}/build/test-config-home"
 mkdir -p "${XDG_CONFIG_HOME}"
 
+sanitizers=0
+if [ "${1:-}" = "--sanitizers" ]; then
+    sanitizers=1
+    shift
+fi
+
 timings=()
 stage "Debug build and suite" debug_suite "$@"
 
-if [ "$#" -eq 0 ]; then
+if [ "${sanitizers}" -eq 1 ]; then
     stage "ASan + UBSan build and suite" "${VANTREL_ROOT}/scripts/sanitize.sh" asan
     stage "TSan build and concurrency suite" "${VANTREL_ROOT}/scripts/sanitize.sh" tsan
     stage "Fuzz targets" "${VANTREL_ROOT}/scripts/fuzz.sh"

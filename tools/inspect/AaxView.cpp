@@ -59,12 +59,12 @@ std::string valueText (EffectParameters& instance, const char* id, double value)
     return instance.parameterValueString (id, value, 31, text, sizeof (text)) == Result::ok ? text : "?";
 }
 
-void printDescription (const host::DescriptionRecord& description, std::uint64_t sdkVersion)
+void printDescription (const host::DescriptionRecord& description, std::uint64_t reportedSdkVersion)
 {
     const auto& [identifier, effect] = description.effects.front();
 
     char version[32];
-    std::snprintf (version, sizeof (version), "0x%016llX", static_cast<unsigned long long> (sdkVersion));
+    std::snprintf (version, sizeof (version), "0x%016llX", static_cast<unsigned long long> (reportedSdkVersion));
 
     std::cout << "  SDK version:  " << version << "\n"
               << "  effect:       " << identifier << "\n"
@@ -139,10 +139,10 @@ int inspectAax (const InspectOptions& options)
     }
 
     AnyFormatHost services;
-    std::uint64_t sdkVersion = 0;
+    std::uint64_t reportedSdkVersion = 0;
     host::DescriptionRecorder recorder;
 
-    if (module.startup (&services) != Result::ok || module.getSdkVersion (&sdkVersion) != Result::ok || module.registerPlugin (&services, &recorder) != Result::ok || recorder.record().effects.empty())
+    if (module.startup (&services) != Result::ok || module.getSdkVersion (&reportedSdkVersion) != Result::ok || module.registerPlugin (&services, &recorder) != Result::ok || recorder.record().effects.empty())
     {
         std::cerr << "the AAX module did not describe an effect\n";
         module.shutdown (&services);
@@ -153,7 +153,7 @@ int inspectAax (const InspectOptions& options)
     const auto& effect = description.effects.front().second;
 
     std::cout << options.module.getFileName() << " (AAX)\n";
-    printDescription (description, sdkVersion);
+    printDescription (description, reportedSdkVersion);
 
     // An instance on the last component offered: stereo for this plug-in.
     int result = 1;
