@@ -102,9 +102,9 @@ install (DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_AAX,VANTREL_AAX_BUNDL
     USE_SOURCE_PERMISSIONS)
 
 # The inspector's AAX view loads the module through the host side.
-target_sources (vantrel-inspect PRIVATE tools/inspect/AaxView.cpp)
+target_sources (vantrel-inspect PRIVATE tools/hostview/AaxView.cpp)
 target_link_libraries (vantrel-inspect PRIVATE VantrelAaxHost)
-vantrel_strict_warnings (tools/inspect/AaxView.cpp)
+vantrel_strict_warnings (tools/hostview/AaxView.cpp)
 
 if (BUILD_TESTING)
     find_package (X11 REQUIRED)

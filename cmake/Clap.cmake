@@ -64,8 +64,8 @@ install (TARGETS Vantrel_CLAP
     RUNTIME DESTINATION "${VANTREL_CLAP_INSTALL_DIR}" COMPONENT plugins)
 
 # The inspector's CLAP view loads the module as a host does.
-target_sources (vantrel-inspect PRIVATE tools/inspect/ClapView.cpp)
-vantrel_strict_warnings (tools/inspect/ClapView.cpp)
+target_sources (vantrel-inspect PRIVATE tools/hostview/ClapView.cpp)
+vantrel_strict_warnings (tools/hostview/ClapView.cpp)
 target_link_libraries (vantrel-inspect PRIVATE VantrelClapAbi ${CMAKE_DL_LIBS})
 
 if (BUILD_TESTING)

@@ -1,4 +1,4 @@
-#include "Inspect.h"
+#include "HostView.h"
 
 #include <VantrelTest.h>
 
