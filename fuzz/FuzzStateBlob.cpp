@@ -48,6 +48,16 @@ bool isParameterTree (const void* data, int size)
     if (!document.trimEnd().endsWithChar ('>'))
         return false;
 
+    // ... also inside the text of an unknown entity: every '&' must start a reference that ends
+    // with ';' before anything a name cannot hold.
+    for (auto ampersand = document.indexOfChar ('&'); ampersand >= 0; ampersand = document.indexOfChar (ampersand + 1, '&'))
+    {
+        const auto rest = document.substring (ampersand + 1);
+        const auto name = rest.upToFirstOccurrenceOf (";", false, false);
+        if (name.isEmpty() || name == rest || name.containsAnyOf ("<>&\"' \t\r\n"))
+            return false;
+    }
+
     const auto xml = juce::parseXML (document);
     return xml != nullptr && xml->getTagName().equalsIgnoreCase ("Parameters");
 }

@@ -98,6 +98,7 @@ int main (int argc, char** argv)
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
     ok &= write (folder, "ends-inside-a-character", envelope (declaration + "<Parameters preset=\"2\">\xe2"));
     ok &= write (folder, "reference-cut-off-at-the-end", envelope (declaration + "<Parameters preset=\"3\"><PARAM id=\"customDelayMS\" value=\"120.0\"/>&#x"));
+    ok &= write (folder, "reference-cut-off-inside-an-entity", envelope (declaration + "<Parameters preset=\"3\">&<a>&#x0;</Parameters>"));
     ok &= write (folder, "instruction-inside-the-tree", envelope (declaration + "<Parameters preset=\"1\">a<?x?>b</Parameters>"));
 
     return ok ? 0 : 1;

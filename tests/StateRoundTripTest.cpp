@@ -188,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P (
         IgnoredBlob { "text ending inside a character", [] { return rawEnvelope ("<Parameters preset=\"2\">\xe2"); } },
         IgnoredBlob { "quote ending inside a character", [] { return rawEnvelope ("<Parameters preset=\"\xf4"); } },
         IgnoredBlob { "character reference cut off at the end", [] { return rawEnvelope ("<Parameters preset=\"1\"><PARAM id=\"customDelayMS\" value=\"5\"/>&#x"); } },
+        IgnoredBlob { "character reference cut off inside an entity", [] { return envelope ("<Parameters>&<a>&#x0;</Parameters>"); } },
         // ... and loop for ever on these.
         IgnoredBlob { "processing instruction between texts", [] { return envelope ("<?xml version=\"1.0\"?> <Parameters preset=\"1\">a<?x?>b</Parameters>"); } },
         IgnoredBlob { "entity holding a processing instruction", [] { return envelope ("<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY e \"<a>x<?y?>z</a>\">]><Parameters>&e;</Parameters>"); } }));

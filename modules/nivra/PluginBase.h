@@ -130,11 +130,12 @@ protected:
 
 private:
     /** False for text the framework's XML reader must not be given, none of which the plug-in
-        ever writes, so such a blob counts as damaged: text that is not UTF-8, or that does not
-        end with a tag (the reader runs past the end of text that stops inside a character or
-        inside a character reference), and a processing instruction or document type after the
-        XML declaration (one inside an element, written out or through an entity, sends the
-        reader into an endless loop). */
+        ever writes, so such a blob counts as damaged: text that is not UTF-8, that does not end
+        with a tag, or with an ampersand that starts no well-formed reference (the reader runs
+        past the end of text that stops inside a character or a character reference, also
+        inside the text of an unknown entity), and a processing instruction or document type
+        after the XML declaration (one inside an element, written out or through an entity,
+        sends the reader into an endless loop). */
     static bool hasValidText (const void* data, int sizeInBytes)
     {
         if (data == nullptr || sizeInBytes <= 8)
@@ -152,7 +153,29 @@ private:
         // As the reader sees it: up to the first zero byte.
         const auto document = juce::String::fromUTF8 (text, length);
         const auto body = document.startsWith ("<?xml") ? document.fromFirstOccurrenceOf ("?>", false, false) : document;
-        return document.trimEnd().endsWithChar ('>') && ! body.contains ("<?") && ! body.containsIgnoreCase ("<!DOCTYPE");
+        return document.trimEnd().endsWithChar ('>') && ! body.contains ("<?") && ! body.containsIgnoreCase ("<!DOCTYPE")
+               && hasOnlyWellFormedReferences (document);
+    }
+
+    /** Every '&' starts "&name;", "&#digits;" or "&#xhexdigits;". */
+    static bool hasOnlyWellFormedReferences (const juce::String& document)
+    {
+        for (auto ampersand = document.indexOfChar ('&'); ampersand >= 0; ampersand = document.indexOfChar (ampersand + 1, '&'))
+        {
+            const auto semicolon = document.indexOfChar (ampersand + 1, ';');
+            if (semicolon < 0)
+                return false;
+
+            const auto name = document.substring (ampersand + 1, semicolon);
+            const auto hex = name.startsWithIgnoreCase ("#x");
+            const auto digits = hex ? name.substring (2) : name.startsWithChar ('#') ? name.substring (1) : juce::String();
+            const auto wellFormed = name.startsWithChar ('#')
+                                        ? digits.isNotEmpty() && digits.containsOnly (hex ? "0123456789abcdefABCDEF" : "0123456789")
+                                        : name.isNotEmpty() && name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_:.-");
+            if (! wellFormed)
+                return false;
+        }
+        return true;
     }
 
     /** The child the framework takes a parameter's value from: the last one with its id. */
