@@ -124,12 +124,8 @@ if (BUILD_TESTING)
         VANTREL_AAX_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_AAX,VANTREL_AAX_BUNDLE_DIR>>")
     add_dependencies (AaxHostTests Vantrel_AAX)
 
-    if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
-        add_test (NAME AaxModuleExportsOnlyTheEntryPoints
-            COMMAND "${CMAKE_COMMAND}" "-DMODULE=$<TARGET_FILE:Vantrel_AAX>"
-                "-DEXPECTED=ACFStartup,ACFRegisterPlugin,ACFRegisterComponent,ACFGetClassFactory,ACFCanUnloadNow,ACFShutdown,ACFGetSDKVersion"
-                -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/CheckModuleExports.cmake")
-    endif()
+    vantrel_check_exports (AaxModuleExportsOnlyTheEntryPoints Vantrel_AAX
+        ACFStartup ACFRegisterPlugin ACFRegisterComponent ACFGetClassFactory ACFCanUnloadNow ACFShutdown ACFGetSDKVersion)
 
     add_test (NAME InspectorReportsAaxLatency
         COMMAND vantrel-inspect --rate 44100 --delay-ms 350 "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_AAX,VANTREL_AAX_BUNDLE_DIR>>")

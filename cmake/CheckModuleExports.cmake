@@ -1,6 +1,8 @@
 # cmake -DMODULE=<binary> -DEXPECTED=<name,name,...> -P CheckModuleExports.cmake
 # Fails unless the binary's dynamic symbol table defines exactly the expected names.
 
+cmake_policy (SET CMP0007 NEW)
+
 find_program (NM_PROGRAM nm REQUIRED)
 execute_process (COMMAND "${NM_PROGRAM}" -D --defined-only --format=just-symbols "${MODULE}"
     OUTPUT_VARIABLE symbols

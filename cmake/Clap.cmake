@@ -85,14 +85,7 @@ if (BUILD_TESTING)
     target_compile_definitions (ClapHostTests PRIVATE VANTREL_CLAP_MODULE="$<TARGET_FILE:Vantrel_CLAP>")
     add_dependencies (ClapHostTests Vantrel_CLAP)
 
-    # A host finds clap_entry and nothing else: no framework or library symbol can clash
-    # with another module's.
-    if (CMAKE_NM AND (CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_SYSTEM_NAME MATCHES ".*BSD"))
-        add_test (NAME ClapModuleExportsOnlyClapEntry
-            COMMAND "${CMAKE_NM}" -D --defined-only "$<TARGET_FILE:Vantrel_CLAP>")
-        set_tests_properties (ClapModuleExportsOnlyClapEntry PROPERTIES
-            PASS_REGULAR_EXPRESSION "^[0-9a-f]+ [A-Za-z] clap_entry\n$")
-    endif()
+    vantrel_check_exports (ClapModuleExportsOnlyClapEntry Vantrel_CLAP clap_entry)
 
     # The inspector against the CLAP module it would be pointed at after installing.
     add_test (NAME InspectorReportsClapLatency

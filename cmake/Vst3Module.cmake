@@ -110,9 +110,7 @@ if (BUILD_TESTING)
     vantrel_vst3_interface_code (${VANTREL_VST3_TEST_SOURCES})
     target_link_libraries (Vst3HostTests PRIVATE Vst3TestHost)
 
-    add_test (NAME Vst3ModuleExportsOnlyItsEntryPoints
-        COMMAND "${CMAKE_COMMAND}" -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:Vantrel_VST3>
-                -P "${CMAKE_CURRENT_SOURCE_DIR}/tests/vst3/CheckExports.cmake")
+    vantrel_check_exports (Vst3ModuleExportsOnlyItsEntryPoints Vantrel_VST3 GetPluginFactory ModuleEntry ModuleExit)
 
     # The inspector's VST3 view: the three classes in order, and the parameter flags.
     add_test (NAME InspectorListsTheThreeVst3Classes COMMAND vantrel-inspect "${bundle}")
