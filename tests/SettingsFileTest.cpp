@@ -67,6 +67,9 @@ INSTANTIATE_TEST_SUITE_P (
         SettingsCase {"Truncated", "{\"darkMode\": tr", false},
         SettingsCase {"ModeratelyNested", nested (10), true},
         SettingsCase {"NestedDeepEnoughToExhaustTheStack", nested (200000), false},
+        SettingsCase {"EmptyMemberName", "{\"\": 1, \"darkMode\": true}", false},
+        SettingsCase {"EmptyMemberNameAfterSpace", "{\"darkMode\": true, \"\" \n :1}", false},
+        SettingsCase {"EmptyStringValuesAndQuotedColons", "{\"a\": \"\", \"b\": \":\", \"darkMode\": true}", true},
         SettingsCase {"FarTooLargeToBeOurs", "{\"darkMode\": true, \"pad\": \"" + std::string (100000, ' ') + "\"}", false}),
     [] (const auto& row)
     { return std::string (row.param.name); });

@@ -14,11 +14,15 @@ constexpr juce::int64 largestReadableSettingsFile = 64 * 1024;
 // may have a small stack.
 constexpr int deepestReadableNesting = 64;
 
-bool nestsTooDeeply (const juce::String& text)
+// Text the framework's JSON parser must not see: nesting deeper than above, or an empty
+// member name, which it refuses only after asserting on it.
+bool unsafeToParse (const juce::String& text)
 {
     auto depth = 0;
     juce::juce_wchar quote = 0;
     auto escaped = false;
+    auto stringLength = 0;
+    auto afterEmptyString = false;
 
     for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
     {
@@ -31,11 +35,26 @@ bool nestsTooDeeply (const juce::String& text)
             else if (c == '\\')
                 escaped = true;
             else if (c == quote)
+            {
                 quote = 0;
+                afterEmptyString = stringLength == 0;
+                continue;
+            }
+
+            ++stringLength;
+            continue;
         }
-        else if (c == '"' || c == '\'')
+
+        if (c == ':' && afterEmptyString)
+            return true;
+
+        if (!juce::CharacterFunctions::isWhitespace (c))
+            afterEmptyString = false;
+
+        if (c == '"' || c == '\'')
         {
             quote = c;
+            stringLength = 0;
         }
         else if (c == '[' || c == '{')
         {
@@ -137,7 +156,7 @@ bool loadDarkModeSetting()
 
     const auto text = file.loadFileAsString();
 
-    if (nestsTooDeeply (text))
+    if (unsafeToParse (text))
         return false;
 
     const auto value = juce::JSON::parse (text);
