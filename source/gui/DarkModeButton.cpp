@@ -14,8 +14,8 @@ constexpr juce::int64 largestReadableSettingsFile = 64 * 1024;
 // may have a small stack.
 constexpr int deepestReadableNesting = 64;
 
-// Text the framework's JSON parser must not see: nesting deeper than above, or an empty
-// member name, which it refuses only after asserting on it.
+// Text the framework's JSON parser must not see: nesting deeper than above, or what it
+// asserts on: an empty member name, a minus sign before something other than a digit.
 bool unsafeToParse (const juce::String& text)
 {
     auto depth = 0;
@@ -47,6 +47,16 @@ bool unsafeToParse (const juce::String& text)
 
         if (c == ':' && afterEmptyString)
             return true;
+
+        if (c == '-')
+        {
+            auto next = p + 1;
+            while (juce::CharacterFunctions::isWhitespace (*next))
+                ++next;
+
+            if (!juce::CharacterFunctions::isDigit (*next))
+                return true;
+        }
 
         if (!juce::CharacterFunctions::isWhitespace (c))
             afterEmptyString = false;
