@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P (
         SettingsCase {"NestedDeepEnoughToExhaustTheStack", nested (200000), false},
         SettingsCase {"EmptyMemberName", "{\"\": 1, \"darkMode\": true}", false},
         SettingsCase {"EmptyMemberNameAfterSpace", "{\"darkMode\": true, \"\" \n :1}", false},
+        SettingsCase {"EmptyMemberNameInAnInnerObject", "{\"darkMode\": true, \"x\": [1, {\"a\": 1, \"\"{", false},
+        SettingsCase {"EmptyStringsInAnArray", "{\"x\": [\"\", \"\"], \"darkMode\": true}", true},
         SettingsCase {"MinusWithoutADigit", "{\"darkMode\": true, \"x\": - a}", false},
         SettingsCase {"NegativeNumbersAndQuotedMinus", "{\"x\": - 1, \"y\": -2.5, \"z\": \"-\", \"darkMode\": true}", true},
         SettingsCase {"EmptyStringValuesAndQuotedColons", "{\"a\": \"\", \"b\": \":\", \"darkMode\": true}", true},

@@ -3,6 +3,8 @@
 #include <BinaryData.h>
 #include <VantrelIdentity.h>
 
+#include <bitset>
+
 namespace
 {
 const juce::Identifier darkModeKey {"darkMode"};
@@ -18,11 +20,13 @@ constexpr int deepestReadableNesting = 64;
 // asserts on: an empty member name, a minus sign before something other than a digit.
 bool unsafeToParse (const juce::String& text)
 {
+    std::bitset<deepestReadableNesting + 1> inObject;
     auto depth = 0;
     juce::juce_wchar quote = 0;
+    juce::juce_wchar lastOutsideStrings = 0;
     auto escaped = false;
-    auto stringLength = 0;
-    auto afterEmptyString = false;
+    auto isMemberName = false;
+    auto length = 0;
 
     for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
     {
@@ -36,19 +40,29 @@ bool unsafeToParse (const juce::String& text)
                 escaped = true;
             else if (c == quote)
             {
+                // The parser makes the member name's identifier before it reads on.
+                if (isMemberName && length == 0)
+                    return true;
+
                 quote = 0;
-                afterEmptyString = stringLength == 0;
+                lastOutsideStrings = c;
                 continue;
             }
 
-            ++stringLength;
+            ++length;
             continue;
         }
 
-        if (c == ':' && afterEmptyString)
-            return true;
+        if (juce::CharacterFunctions::isWhitespace (c))
+            continue;
 
-        if (c == '-')
+        if (c == '"' || c == '\'')
+        {
+            quote = c;
+            length = 0;
+            isMemberName = c == '"' && inObject[(size_t) depth] && (lastOutsideStrings == '{' || lastOutsideStrings == ',');
+        }
+        else if (c == '-')
         {
             auto next = p + 1;
             while (juce::CharacterFunctions::isWhitespace (*next))
@@ -57,24 +71,19 @@ bool unsafeToParse (const juce::String& text)
             if (!juce::CharacterFunctions::isDigit (*next))
                 return true;
         }
-
-        if (!juce::CharacterFunctions::isWhitespace (c))
-            afterEmptyString = false;
-
-        if (c == '"' || c == '\'')
-        {
-            quote = c;
-            stringLength = 0;
-        }
         else if (c == '[' || c == '{')
         {
             if (++depth > deepestReadableNesting)
                 return true;
+
+            inObject[(size_t) depth] = c == '{';
         }
         else if (c == ']' || c == '}')
         {
-            --depth;
+            depth = juce::jmax (0, depth - 1);
         }
+
+        lastOutsideStrings = c;
     }
 
     return false;
