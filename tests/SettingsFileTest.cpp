@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P (
         SettingsCase {"EmptyMemberNameAfterSpace", "{\"darkMode\": true, \"\" \n :1}", false},
         SettingsCase {"EmptyMemberNameInAnInnerObject", "{\"darkMode\": true, \"x\": [1, {\"a\": 1, \"\"{", false},
         SettingsCase {"EmptyStringsInAnArray", "{\"x\": [\"\", \"\"], \"darkMode\": true}", true},
+        SettingsCase {"IntegerTooLongForSixtyFourBits", "{\"x\": [12345678901234567890], \"darkMode\": true}", false},
+        SettingsCase {"LongestIntegersAndLongFractions", "{\"x\": [123456789012345678, -123456789012345678, 0.12345678901234567890123, 1.5e+3], \"darkMode\": true}", true},
         SettingsCase {"MinusWithoutADigit", "{\"darkMode\": true, \"x\": - a}", false},
         SettingsCase {"NegativeNumbersAndQuotedMinus", "{\"x\": - 1, \"y\": -2.5, \"z\": \"-\", \"darkMode\": true}", true},
         SettingsCase {"EmptyStringValuesAndQuotedColons", "{\"a\": \"\", \"b\": \":\", \"darkMode\": true}", true},

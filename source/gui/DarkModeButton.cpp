@@ -4,6 +4,7 @@
 #include <VantrelIdentity.h>
 
 #include <bitset>
+#include <limits>
 
 namespace
 {
@@ -16,8 +17,9 @@ constexpr juce::int64 largestReadableSettingsFile = 64 * 1024;
 // may have a small stack.
 constexpr int deepestReadableNesting = 64;
 
-// Text the framework's JSON parser must not see: nesting deeper than above, or what it
-// asserts on: an empty member name, a minus sign before something other than a digit.
+// Text the framework's JSON parser must not see: nesting deeper than above, what it asserts
+// on (an empty member name, a minus sign before something other than a digit), or an integer
+// too long for the 64-bit arithmetic it reads integers with.
 bool unsafeToParse (const juce::String& text)
 {
     std::bitset<deepestReadableNesting + 1> inObject;
@@ -27,6 +29,8 @@ bool unsafeToParse (const juce::String& text)
     auto escaped = false;
     auto isMemberName = false;
     auto length = 0;
+    auto digitsInRun = 0;
+    auto runIsInteger = false;
 
     for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
     {
@@ -51,6 +55,20 @@ bool unsafeToParse (const juce::String& text)
 
             ++length;
             continue;
+        }
+
+        if (juce::CharacterFunctions::isDigit (c))
+        {
+            // Digits after a point or an exponent are read as a double, which cannot overflow.
+            if (digitsInRun++ == 0)
+                runIsInteger = lastOutsideStrings != '.' && lastOutsideStrings != 'e' && lastOutsideStrings != 'E' && lastOutsideStrings != '+';
+
+            if (runIsInteger && digitsInRun > std::numeric_limits<juce::int64>::digits10)
+                return true;
+        }
+        else
+        {
+            digitsInRun = 0;
         }
 
         if (juce::CharacterFunctions::isWhitespace (c))
