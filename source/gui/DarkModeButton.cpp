@@ -5,6 +5,7 @@
 
 #include <bitset>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -18,19 +19,20 @@ constexpr juce::int64 largestReadableSettingsFile = 64 * 1024;
 constexpr int deepestReadableNesting = 64;
 
 // Text the framework's JSON parser must not see: nesting deeper than above, what it asserts
-// on (an empty member name, a minus sign before something other than a digit), or an integer
-// too long for the 64-bit arithmetic it reads integers with.
+// on (an empty member name, a minus sign before something other than a digit), or a number
+// whose digits overflow the integers it reads them into.
 bool unsafeToParse (const juce::String& text)
 {
     std::bitset<deepestReadableNesting + 1> inObject;
     auto depth = 0;
     juce::juce_wchar quote = 0;
     juce::juce_wchar lastOutsideStrings = 0;
+    juce::juce_wchar beforeLastOutsideStrings = 0;
     auto escaped = false;
     auto isMemberName = false;
     auto length = 0;
     auto digitsInRun = 0;
-    auto runIsInteger = false;
+    auto longestRun = 0;
 
     for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
     {
@@ -49,7 +51,7 @@ bool unsafeToParse (const juce::String& text)
                     return true;
 
                 quote = 0;
-                lastOutsideStrings = c;
+                beforeLastOutsideStrings = std::exchange (lastOutsideStrings, c);
                 continue;
             }
 
@@ -59,11 +61,18 @@ bool unsafeToParse (const juce::String& text)
 
         if (juce::CharacterFunctions::isDigit (c))
         {
-            // Digits after a point or an exponent are read as a double, which cannot overflow.
+            // The parser reads integers into 64 bits and exponents into 32; digits after a
+            // point are read into a double, which cannot overflow.
             if (digitsInRun++ == 0)
-                runIsInteger = lastOutsideStrings != '.' && lastOutsideStrings != 'e' && lastOutsideStrings != 'E' && lastOutsideStrings != '+';
+            {
+                const auto afterSign = lastOutsideStrings == '+' || lastOutsideStrings == '-';
+                const auto marker = afterSign ? beforeLastOutsideStrings : lastOutsideStrings;
+                const auto isExponent = marker == 'e' || marker == 'E';
+                longestRun = lastOutsideStrings == '.' ? std::numeric_limits<int>::max()
+                                                       : (isExponent ? std::numeric_limits<int>::digits10 : std::numeric_limits<juce::int64>::digits10);
+            }
 
-            if (runIsInteger && digitsInRun > std::numeric_limits<juce::int64>::digits10)
+            if (digitsInRun > longestRun)
                 return true;
         }
         else
@@ -101,7 +110,7 @@ bool unsafeToParse (const juce::String& text)
             depth = juce::jmax (0, depth - 1);
         }
 
-        lastOutsideStrings = c;
+        beforeLastOutsideStrings = std::exchange (lastOutsideStrings, c);
     }
 
     return false;
