@@ -15,12 +15,6 @@ namespace
     {
         return index >= 0 && index < VantrelTest::numPresets;
     }
-
-    bool isPresetDelay (int index, int delayMs) noexcept
-    {
-        return index >= 0 && index < VantrelTest::customPresetIndex
-               && VantrelTest::presetDelaysMs[static_cast<size_t> (index)] == delayMs;
-    }
 } // namespace
 
 VantrelTest::VantrelTest()
@@ -126,9 +120,12 @@ void VantrelTest::applyPreset (int index)
 
 void VantrelTest::delayChanged (float newDelayMs)
 {
-    // A value that is the current preset's own delay keeps the preset: a state restored on a
-    // host thread sets its index before this callback arrives on the message thread.
-    if (! presetLoading && ! isPresetDelay (presetIndex, static_cast<int> (newDelayMs)))
+    // A restore's own change keeps the restored preset, whenever it arrives; any other change
+    // is the user's or the host's, and makes the delay custom.
+    const auto restored = restoredDelay.exchange (noRestoredDelay);
+    const auto fromRestore = restored == anyRestoredDelay || restored == juce::roundToInt (newDelayMs);
+
+    if (! presetLoading && ! fromRestore)
         presetIndex = customPresetIndex;
 
     // The parameter, not the queued value: a change from another thread may have landed since.
@@ -154,12 +151,26 @@ void VantrelTest::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
+    // A value outside the table is kept as custom.
+    const auto stored = xml->getIntAttribute (presetAttribute, customPresetIndex);
+    const auto restoredIndex = isStoredPresetIndex (stored) ? stored : customPresetIndex;
+
+    // Set first as well, so that whatever reads the index on the delay's change (an open
+    // editor's posted update) sees the restored one, on whichever thread the host restores.
+    presetIndex = restoredIndex;
+    const auto delayBefore = delayParameter->get();
+    restoredDelay = anyRestoredDelay;
+
     restoreStateXml (*xml);
 
-    // Read after replaceState: the change callback inside it has set the custom index,
-    // and the stored index must win. A value outside the table is kept as custom.
-    const auto stored = xml->getIntAttribute (presetAttribute, customPresetIndex);
-    presetIndex = isStoredPresetIndex (stored) ? stored : customPresetIndex;
+    // Pin the token to the restored delay for a callback still to come; with no change, none
+    // comes, and a later one must not be taken for the restore's.
+    const auto delayAfter = delayParameter->get();
+    auto expected = anyRestoredDelay;
+    restoredDelay.compare_exchange_strong (expected, delayAfter != delayBefore ? delayAfter : noRestoredDelay);
+
+    // And again after replaceState: the stored index wins over any change made meanwhile.
+    presetIndex = restoredIndex;
 }
 
 //==============================================================================
