@@ -159,15 +159,15 @@ void VantrelTest::setStateInformation (const void* data, int sizeInBytes)
     // editor's posted update) sees the restored one, on whichever thread the host restores.
     presetIndex = restoredIndex;
     const auto delayBefore = delayParameter->get();
-    restoredDelay = anyRestoredDelay;
+    const auto earlierRestore = restoredDelay.exchange (anyRestoredDelay);
 
     restoreStateXml (*xml);
 
-    // Pin the token to the restored delay for a callback still to come; with no change, none
-    // comes, and a later one must not be taken for the restore's.
+    // Pin the token to the restored delay for a callback still to come. With no change none
+    // comes, but an earlier restore's may still be on its way: it keeps its token.
     const auto delayAfter = delayParameter->get();
     auto expected = anyRestoredDelay;
-    restoredDelay.compare_exchange_strong (expected, delayAfter != delayBefore ? delayAfter : noRestoredDelay);
+    restoredDelay.compare_exchange_strong (expected, delayAfter != delayBefore ? delayAfter : earlierRestore);
 
     // And again after replaceState: the stored index wins over any change made meanwhile.
     presetIndex = restoredIndex;

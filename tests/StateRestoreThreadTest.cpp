@@ -93,3 +93,19 @@ TEST_F (StateRestoreThreadTest, RestoreGivesTheSameStateOnEveryThread)
         deliverPostedChanges();
     }
 }
+
+// Two restores in a row before the message thread catches up, the second with the same delay:
+// the first one's late change callback must not make the second's preset custom.
+TEST_F (StateRestoreThreadTest, SecondRestoreBeforeTheFirstCallbackKeepsItsPreset)
+{
+    const auto first = stateWith (40, 2);
+    const auto second = stateWith (40, 3);
+
+    std::thread hostThread ([&]
+                            { restoreState (first); restoreState (second); });
+    hostThread.join();
+    deliverPostedChanges();
+
+    EXPECT_EQ (processor.delayParameter->get(), 40);
+    EXPECT_EQ (processor.presetIndex, 3);
+}
