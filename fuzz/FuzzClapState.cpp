@@ -51,7 +51,8 @@ private:
 
         const auto allowed = step >= 200 ? size : std::min<uint64_t> (size, step);
         const auto n = std::min<uint64_t> (allowed, self.bytes.size() - self.position);
-        std::memcpy (buffer, self.bytes.data() + self.position, n);
+        if (n > 0)
+            std::memcpy (buffer, self.bytes.data() + self.position, n);
         self.position += n;
         return static_cast<int64_t> (n);
     }

@@ -141,7 +141,8 @@ bool loadIntoClap (const clap_test::TestHost& host, const std::vector<char>& byt
         {
             auto& self = *static_cast<In*> (s->ctx);
             const auto n = std::min<uint64_t> (size, self.bytes.size() - self.position);
-            std::memcpy (buffer, self.bytes.data() + self.position, n);
+            if (n > 0)
+                std::memcpy (buffer, self.bytes.data() + self.position, n);
             self.position += n;
             return static_cast<int64_t> (n);
         }
