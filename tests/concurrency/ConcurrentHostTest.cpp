@@ -242,7 +242,7 @@ TEST_F (ConcurrentHostTest, HostThreadsAndTheMessageThreadLeaveAConsistentProces
     HostThreads host;
 
     // The project thread works in rounds with the user, so that between rounds the window can
-    // be held against the processor; within a round both work at once.
+    // be held against the processor.
     std::atomic<int> roundStarted {-1}, roundDone {-1};
     std::atomic<bool> abandon {false};
 
@@ -298,18 +298,21 @@ TEST_F (ConcurrentHostTest, HostThreadsAndTheMessageThreadLeaveAConsistentProces
     };
     host.start (audioThread);
 
-    // The user on the message thread, through the window's controls, while the project
-    // thread restores; then, with that round done, the window must show the outcome.
+    // The user on the message thread, through the window's controls; then the project thread
+    // restores while the message thread runs what the restore posts to it. A user's choice at
+    // the very moment of a restore has no single right outcome (the restore's delay and the
+    // user's preset can both land), so the two take turns; the engine and audio threads run
+    // throughout. With the round done, the window must show the outcome.
     juce::Random random (2026);
     int mismatches = 0;
     for (int round = 0; round < hostRounds && mismatches < 5; ++round)
     {
-        roundStarted = round;
-
         if (round % 3 == 0)
             presetBox->setSelectedItemIndex (round % VantrelTest::customPresetIndex, juce::sendNotificationSync);
         else
             setDelay (userDelay (random));
+
+        roundStarted = round;
         pumpMessagesFor (1);
 
         const auto roundEnded = [&]
