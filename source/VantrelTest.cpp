@@ -122,8 +122,16 @@ void VantrelTest::delayChanged (float newDelayMs)
 {
     // A restore's own change keeps the restored preset, whenever it arrives; any other change
     // is the user's or the host's, and makes the delay custom.
-    const auto restored = restoredDelay.exchange (noRestoredDelay);
-    const auto fromRestore = restored == anyRestoredDelay || restored == juce::roundToInt (newDelayMs);
+    // While a restore replaces the tree the change is its own (or an earlier restore's, late);
+    // the restore pins its token once it is done. A pinned token is used up by the next change.
+    auto restored = restoredDelay.load();
+    auto fromRestore = restored == anyRestoredDelay;
+
+    if (! fromRestore)
+    {
+        fromRestore = restored == juce::roundToInt (newDelayMs);
+        restoredDelay.compare_exchange_strong (restored, noRestoredDelay);
+    }
 
     if (! presetLoading && ! fromRestore)
         presetIndex = customPresetIndex;
@@ -163,11 +171,12 @@ void VantrelTest::setStateInformation (const void* data, int sizeInBytes)
 
     restoreStateXml (*xml);
 
-    // Pin the token to the restored delay for a callback still to come. With no change none
-    // comes, but an earlier restore's may still be on its way: it keeps its token.
+    // Pin the token to the restored delay for the callback still to come: on the message
+    // thread it has already run inside replaceState. With no change none comes, but an earlier
+    // restore's may still be on its way: it keeps its token.
     const auto delayAfter = delayParameter->get();
-    auto expected = anyRestoredDelay;
-    restoredDelay.compare_exchange_strong (expected, delayAfter != delayBefore ? delayAfter : earlierRestore);
+    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    restoredDelay = delayAfter == delayBefore ? earlierRestore : (onMessageThread ? noRestoredDelay : delayAfter);
 
     // And again after replaceState: the stored index wins over any change made meanwhile.
     presetIndex = restoredIndex;
