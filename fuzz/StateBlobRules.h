@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <optional>
 
 namespace vantrel::fuzz
@@ -42,8 +43,16 @@ inline bool isParameterTree (const void* data, int size)
             return false;
     }
 
+    // ... and text between tags, which a tree cannot hold.
     const auto xml = juce::parseXML (document);
-    return xml != nullptr && xml->getTagName().equalsIgnoreCase ("Parameters");
+    const std::function<bool (const juce::XmlElement&)> hasText = [&] (const juce::XmlElement& e)
+    {
+        for (auto* child : e.getChildIterator())
+            if (child->isTextElement() || hasText (*child))
+                return true;
+        return false;
+    };
+    return xml != nullptr && xml->getTagName().equalsIgnoreCase ("Parameters") && ! hasText (*xml);
 }
 
 /** The preset index a blob the processor takes must leave: its "preset" attribute read as a
