@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds everything with assertions on and runs the whole suite.
-# Extra arguments go to ctest, e.g. ./test.sh -R Latency. With --sanitizers first, it then runs
-# the suite under AddressSanitizer + UBSan, the concurrency suite under ThreadSanitizer and a
-# short run of every fuzz target.
+# Installs what the tests need, builds everything with assertions on and runs the whole suite,
+# then the suite under AddressSanitizer + UBSan, the concurrency suite under ThreadSanitizer and
+# a short run of every fuzz target. This is what CI runs.
+#   ./test.sh [--quick] [ctest arguments...]
+# --quick stops after the Debug suite, for quick local runs. Extra arguments go to ctest for the
+# Debug and the ASan + UBSan suites, e.g. ./test.sh --quick -R Latency.
 source "$(dirname "$0")/scripts/common.sh"
 
 install_packages "${VANTREL_BUILD_PACKAGES[@]}" "${VANTREL_TEST_PACKAGES[@]}"
@@ -28,19 +30,22 @@ debug_suite() {
 export XDG_CONFIG_HOME="${VANTREL_ROOT}/build/test-config-home"
 mkdir -p "${XDG_CONFIG_HOME}"
 
-sanitizers=0
-if [ "${1:-}" = "--sanitizers" ]; then
-    sanitizers=1
-    shift
-fi
+sanitizers=1
+case "${1:-}" in
+    --quick) sanitizers=0; shift ;;
+    --sanitizers) shift ;; # the default; still accepted
+esac
+
+# Seconds each fuzz target runs in the smoke stage.
+fuzz_seconds="${VANTREL_FUZZ_SMOKE_SECONDS:-30}"
 
 timings=()
 stage "Debug build and suite" debug_suite "$@"
 
 if [ "${sanitizers}" -eq 1 ]; then
-    stage "ASan + UBSan build and suite" "${VANTREL_ROOT}/scripts/sanitize.sh" asan
+    stage "ASan + UBSan build and suite" "${VANTREL_ROOT}/scripts/sanitize.sh" asan "$@"
     stage "TSan build and concurrency suite" "${VANTREL_ROOT}/scripts/sanitize.sh" tsan
-    stage "Fuzz targets" "${VANTREL_ROOT}/scripts/fuzz.sh"
+    stage "Fuzz smoke (${fuzz_seconds} s a target)" "${VANTREL_ROOT}/scripts/fuzz.sh" "${fuzz_seconds}"
 fi
 
 printf '%s\n' "${timings[@]}"

@@ -3,6 +3,7 @@
 // restores to the same state and the same bytes in a fresh instance.
 
 #include "FuzzSupport.h"
+#include "StateBlobRules.h"
 
 #include <VantrelTest.h>
 
@@ -23,43 +24,6 @@ juce::MemoryBlock save (juce::AudioProcessor& processor)
 void restore (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
 {
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-}
-
-// The envelope read by its documented rules: magic, a positive length, UTF-8 text that ends
-// with a tag and has no processing instruction or document type after the declaration (the
-// framework's XML reader must never see those), a "Parameters" root in any case.
-bool isParameterTree (const void* data, int size)
-{
-    if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
-        return false;
-
-    const auto length = juce::jmin (size - 8, static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4))));
-    const auto* text = static_cast<const char*> (data) + 8;
-    if (length <= 0 || !juce::CharPointer_UTF8::isValidString (text, length))
-        return false;
-
-    // The framework's reader loops for ever on a processing instruction inside an element.
-    const auto document = juce::String::fromUTF8 (text, length);
-    const auto afterDeclaration = document.startsWith ("<?xml") ? document.fromFirstOccurrenceOf ("?>", false, false) : document;
-    if (afterDeclaration.contains ("<?") || afterDeclaration.containsIgnoreCase ("<!DOCTYPE"))
-        return false;
-
-    // ... and runs past the end of text that stops inside a character reference.
-    if (!document.trimEnd().endsWithChar ('>'))
-        return false;
-
-    // ... also inside the text of an unknown entity: every '&' must start a reference that ends
-    // with ';' before anything a name cannot hold.
-    for (auto ampersand = document.indexOfChar ('&'); ampersand >= 0; ampersand = document.indexOfChar (ampersand + 1, '&'))
-    {
-        const auto rest = document.substring (ampersand + 1);
-        const auto name = rest.upToFirstOccurrenceOf (";", false, false);
-        if (name.isEmpty() || name == rest || name.containsAnyOf ("<>&\"' \t\r\n"))
-            return false;
-    }
-
-    const auto xml = juce::parseXML (document);
-    return xml != nullptr && xml->getTagName().equalsIgnoreCase ("Parameters");
 }
 
 void oneStateRoundTrip()
@@ -102,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto after = save (processor);
     check (after == save (processor), "saving twice gives the same bytes");
 
-    if (!isParameterTree (data, sizeInBytes))
+    if (!vantrel::fuzz::isParameterTree (data, sizeInBytes))
         check (after == before, "a rejected blob changes nothing");
 
     VantrelTest fresh;

@@ -2,24 +2,43 @@
 # Builds the fuzz targets (build/asan: clang with ASan + UBSan and libFuzzer) and runs each for
 # a bounded time from a fresh copy of its committed seed corpus. A crash, leak, timeout or broken
 # invariant fails the run; the input that caused it is kept under build/asan/fuzz-runs/<target>/.
-#   scripts/fuzz.sh [seconds per target, default 45] [extra libFuzzer flags...]
+#   scripts/fuzz.sh [seconds per target, default 45] [target filter] [extra libFuzzer flags...]
+# The filter is an extended regular expression on the target names, e.g.
+#   scripts/fuzz.sh 3600 fuzz_vst3_state        one hour of the VST3 state target alone
+#   scripts/fuzz.sh 30 'state$' -jobs=1         every target whose name ends in "state"
 source "$(dirname "$0")/common.sh"
 
-seconds="${1:-45}"
-shift $(($# > 0 ? 1 : 0))
+seconds=45
+if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
+    seconds="$1"
+    shift
+fi
+filter=""
+if [ $# -gt 0 ] && [[ "$1" != -* ]]; then
+    filter="$1"
+    shift
+fi
 
 install_packages "${VANTREL_BUILD_PACKAGES[@]}" "${VANTREL_TEST_PACKAGES[@]}"
 
-configure_asan
+configure_asan > /dev/null
 cmake --build "${VANTREL_ASAN_DIR}" --parallel "$(nproc)" --target vantrel-fuzz-targets
 
-manifests=("${VANTREL_ASAN_DIR}"/fuzz-targets/*.txt)
-if [ ! -e "${manifests[0]}" ]; then
-    echo "no fuzz targets in ${VANTREL_ASAN_DIR}" >&2
+manifests=()
+for manifest in "${VANTREL_ASAN_DIR}"/fuzz-targets/*.txt; do
+    [ -e "${manifest}" ] || continue
+    name="$(basename "${manifest}" .txt)"
+    if [ -z "${filter}" ] || [[ "${name}" =~ ${filter} ]]; then
+        manifests+=("${manifest}")
+    fi
+done
+if [ "${#manifests[@]}" -eq 0 ]; then
+    echo "no fuzz target in ${VANTREL_ASAN_DIR} matches '${filter}'" >&2
     exit 1
 fi
 
 failed=()
+summary=()
 for manifest in "${manifests[@]}"; do
     name="$(basename "${manifest}" .txt)"
     { read -r program; read -r seeds; read -r dictionary; } < "${manifest}"
@@ -34,16 +53,25 @@ for manifest in "${manifests[@]}"; do
     [ -z "${dictionary}" ] || flags+=(-dict="${dictionary}")
 
     echo "== ${name}: ${seconds} s from $(ls "${seeds}" | wc -l) seeds"
+    start="${SECONDS}"
     if "${program}" "${flags[@]}" "$@" "${work}/corpus" > "${work}/log" 2>&1 \
         && [ -z "$(ls -A "${work}/findings")" ]; then
-        grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "${work}/log" || true
-        echo "   corpus now $(ls "${work}/corpus" | wc -l) inputs, no findings"
+        outcome="no findings"
     else
         tail -n 60 "${work}/log"
         echo "   FAILED: findings in ${work}/findings" >&2
         failed+=("${name}")
+        outcome="FAILED"
     fi
+
+    executions="$(sed -n 's/^stat::number_of_executed_units: *//p' "${work}/log" | tail -n 1)"
+    peak="$(sed -n 's/^stat::peak_rss_mb: *//p' "${work}/log" | tail -n 1)"
+    summary+=("$(printf '%-22s %10s execs %6d s  corpus %5d inputs  peak %5s MB  %s' "${name}" \
+        "${executions:-?}" $((SECONDS - start)) "$(ls "${work}/corpus" | wc -l)" "${peak:-?}" "${outcome}")")
 done
+
+echo "== fuzzing summary (corpora under ${VANTREL_ASAN_DIR}/fuzz-runs)"
+printf '%s\n' "${summary[@]}"
 
 if [ "${#failed[@]}" -gt 0 ]; then
     echo "fuzzing found faults in: ${failed[*]}" >&2

@@ -2,12 +2,17 @@
 # The suite under the sanitizers: every test in the AddressSanitizer + UBSan build (clang, in
 # build/asan, which also builds the fuzz targets), then the concurrency suite under
 # ThreadSanitizer (build/tsan, which builds nothing else).
-#   scripts/sanitize.sh [asan] [tsan]    both when none is named
+#   scripts/sanitize.sh [asan] [tsan] [ctest arguments for the ASan + UBSan suite...]
+# Both stages when none is named.
 source "$(dirname "$0")/common.sh"
 
 install_packages "${VANTREL_BUILD_PACKAGES[@]}" "${VANTREL_TEST_PACKAGES[@]}"
 
-stages=("$@")
+stages=()
+while [ $# -gt 0 ] && { [ "$1" = asan ] || [ "$1" = tsan ]; }; do
+    stages+=("$1")
+    shift
+done
 [ "${#stages[@]}" -gt 0 ] || stages=(asan tsan)
 
 run_ctest() {
@@ -20,7 +25,7 @@ for stage in "${stages[@]}"; do
         asan)
             configure_asan
             cmake --build "${VANTREL_ASAN_DIR}" --parallel "$(nproc)"
-            run_ctest "${VANTREL_ASAN_DIR}"
+            run_ctest "${VANTREL_ASAN_DIR}" "$@"
             ;;
         tsan)
             configure_tsan

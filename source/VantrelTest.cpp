@@ -15,12 +15,6 @@ namespace
     {
         return index >= 0 && index < VantrelTest::numPresets;
     }
-
-    bool isPresetDelay (int index, int delayMs) noexcept
-    {
-        return index >= 0 && index < VantrelTest::customPresetIndex
-               && VantrelTest::presetDelaysMs[static_cast<size_t> (index)] == delayMs;
-    }
 } // namespace
 
 VantrelTest::VantrelTest()
@@ -126,9 +120,20 @@ void VantrelTest::applyPreset (int index)
 
 void VantrelTest::delayChanged (float newDelayMs)
 {
-    // A value that is the current preset's own delay keeps the preset: a state restored on a
-    // host thread sets its index before this callback arrives on the message thread.
-    if (! presetLoading && ! isPresetDelay (presetIndex, static_cast<int> (newDelayMs)))
+    // A restore's own change keeps the restored preset, whenever it arrives; any other change
+    // is the user's or the host's, and makes the delay custom.
+    // While a restore replaces the tree the change is its own (or an earlier restore's, late);
+    // the restore pins its token once it is done. A pinned token is used up by the next change.
+    auto restored = restoredDelay.load();
+    auto fromRestore = restored == anyRestoredDelay;
+
+    if (! fromRestore)
+    {
+        fromRestore = restored == juce::roundToInt (newDelayMs);
+        restoredDelay.compare_exchange_strong (restored, noRestoredDelay);
+    }
+
+    if (! presetLoading && ! fromRestore)
         presetIndex = customPresetIndex;
 
     // The parameter, not the queued value: a change from another thread may have landed since.
@@ -154,12 +159,27 @@ void VantrelTest::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
+    // A value outside the table is kept as custom.
+    const auto stored = xml->getIntAttribute (presetAttribute, customPresetIndex);
+    const auto restoredIndex = isStoredPresetIndex (stored) ? stored : customPresetIndex;
+
+    // Set first as well, so that whatever reads the index on the delay's change (an open
+    // editor's posted update) sees the restored one, on whichever thread the host restores.
+    presetIndex = restoredIndex;
+    const auto delayBefore = delayParameter->get();
+    const auto earlierRestore = restoredDelay.exchange (anyRestoredDelay);
+
     restoreStateXml (*xml);
 
-    // Read after replaceState: the change callback inside it has set the custom index,
-    // and the stored index must win. A value outside the table is kept as custom.
-    const auto stored = xml->getIntAttribute (presetAttribute, customPresetIndex);
-    presetIndex = isStoredPresetIndex (stored) ? stored : customPresetIndex;
+    // Pin the token to the restored delay for the callback still to come: on the message
+    // thread it has already run inside replaceState. With no change none comes, but an earlier
+    // restore's may still be on its way: it keeps its token.
+    const auto delayAfter = delayParameter->get();
+    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    restoredDelay = delayAfter == delayBefore ? earlierRestore : (onMessageThread ? noRestoredDelay : delayAfter);
+
+    // And again after replaceState: the stored index wins over any change made meanwhile.
+    presetIndex = restoredIndex;
 }
 
 //==============================================================================

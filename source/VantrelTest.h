@@ -65,6 +65,13 @@ private:
     // message thread changing the delay); the audio thread never takes it. Recursive, because
     // a host may prepare again from inside an announcement.
     juce::CriticalSection latencyLock;
+
+    // The delay a restore has just set, so that its own change callback, which comes later
+    // when a host restores on another thread, keeps the restored preset. anyRestoredDelay
+    // while the restore is replacing the tree; noRestoredDelay otherwise.
+    static constexpr int noRestoredDelay = -1, anyRestoredDelay = -2;
+    std::atomic<int> restoredDelay { noRestoredDelay };
+
     std::optional<juce::ParameterAttachment> delayAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelTest)

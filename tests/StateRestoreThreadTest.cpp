@@ -66,3 +66,46 @@ TEST_F (StateRestoreThreadTest, UserChangeBeforeTheRestoredChangeArrivesIsCustom
     EXPECT_EQ (processor.delayParameter->get(), 250);
     EXPECT_EQ (processor.presetIndex, VantrelTest::customPresetIndex);
 }
+
+// A state whose preset does not own its delay (edited by hand, or saved by another version)
+// restores to the same thing whichever thread the host restores it on.
+TEST_F (StateRestoreThreadTest, RestoreGivesTheSameStateOnEveryThread)
+{
+    for (const auto preset : {0, 2, 3})
+    {
+        const auto block = stateWith (250, preset);
+
+        VantrelTest onMessageThread;
+        onMessageThread.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+        std::thread hostThread ([&]
+                                { restoreState (block); });
+        hostThread.join();
+        deliverPostedChanges();
+
+        EXPECT_EQ (processor.delayParameter->get(), 250);
+        EXPECT_EQ (processor.presetIndex, onMessageThread.presetIndex.load()) << "preset " << preset;
+        juce::MemoryBlock savedOnMessageThread;
+        onMessageThread.getStateInformation (savedOnMessageThread);
+        EXPECT_EQ (saveState().toString(), savedOnMessageThread.toString()) << "preset " << preset;
+
+        setDelay (1000);
+        deliverPostedChanges();
+    }
+}
+
+// Two restores in a row before the message thread catches up, the second with the same delay:
+// the first one's late change callback must not make the second's preset custom.
+TEST_F (StateRestoreThreadTest, SecondRestoreBeforeTheFirstCallbackKeepsItsPreset)
+{
+    const auto first = stateWith (40, 2);
+    const auto second = stateWith (40, 3);
+
+    std::thread hostThread ([&]
+                            { restoreState (first); restoreState (second); });
+    hostThread.join();
+    deliverPostedChanges();
+
+    EXPECT_EQ (processor.delayParameter->get(), 40);
+    EXPECT_EQ (processor.presetIndex, 3);
+}

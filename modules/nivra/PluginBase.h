@@ -120,10 +120,20 @@ protected:
 
         auto xml = getXmlFromBinary (data, sizeInBytes);
 
-        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterTree.state.getType().toString()))
+        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterTree.state.getType().toString()) || hasText (*xml))
             return {};
 
         return xml;
+    }
+
+    /** Text between tags: a tree has no place for it, and the framework asserts on it. */
+    static bool hasText (const juce::XmlElement& xml)
+    {
+        for (auto* child : xml.getChildIterator())
+            if (child->isTextElement() || hasText (*child))
+                return true;
+
+        return false;
     }
 
     void restoreStateXml (const juce::XmlElement& xml) { parameterTree.replaceState (juce::ValueTree::fromXml (xml)); }

@@ -3,6 +3,8 @@
 
 #include "ClapTestHost.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>

@@ -2,6 +2,8 @@
 
 #include "ClapTestHost.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 using namespace clap_test;

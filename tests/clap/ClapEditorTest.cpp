@@ -2,6 +2,8 @@
 
 #include "ClapTestHost.h"
 
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 
 #include <atomic>

@@ -3,6 +3,8 @@
 
 #include "ClapTestHost.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <limits>
 
@@ -60,7 +62,8 @@ struct ReadStream
             return -1;
 
         const auto n = std::min<uint64_t> ({size, self.pieceSize, self.data.size() - self.position, self.failAtOffset - self.position});
-        std::memcpy (buffer, self.data.data() + self.position, n);
+        if (n > 0)
+            std::memcpy (buffer, self.data.data() + self.position, n);
         self.position += n;
         return static_cast<int64_t> (n);
     }

@@ -3,16 +3,20 @@
 // while the user changes the delay and applies presets on the message thread. Under
 // ThreadSanitizer (scripts/sanitize.sh) any unsynchronised access fails the run as well.
 
+#include <PluginEditor.h>
 #include <VantrelTest.h>
+#include <helpers/SettingsSandbox.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -112,17 +116,71 @@ protected:
         plugin->removeListener (&announcements);
     }
 
-    /** The editor follows along on the message thread while the host works. Until the
-        plug-in's own window lands this is the framework's generic editor; checks of what
-        the window shows belong in editorFollows(). */
-    void openEditor() { editor.reset (plugin->createEditorIfNeeded()); }
+    /** The plug-in's own window, open while the host works, as a user would have it. */
+    void openEditor()
+    {
+        editor.reset (plugin->createEditorIfNeeded());
+        auto* window = dynamic_cast<PluginEditor*> (editor.get());
+        ASSERT_NE (window, nullptr) << "the processor did not make its own editor";
+        presetBox = findChild<juce::ComboBox> (*window);
+        slider = findChild<juce::Slider> (*window);
+        ASSERT_NE (presetBox, nullptr) << "the editor has no preset box";
+        ASSERT_NE (slider, nullptr) << "the editor has no delay slider";
+    }
+
     void closeEditor()
     {
         if (editor != nullptr)
             plugin->editorBeingDeleted (editor.get());
         editor.reset();
     }
-    void editorFollows() {}
+
+    /** Runs everything posted to the message thread so far, the editor's updates included:
+        the queue is first in, first out, so a marker posted now runs after all of them. */
+    static void runPostedMessages()
+    {
+        auto done = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([done]
+                                         { *done = true; });
+        EXPECT_TRUE (pumpMessagesUntil ([done]
+                                        { return done->load(); }))
+            << "the message thread did not get through what was posted to it";
+    }
+
+    /** With the host's threads paused and what they posted delivered, the window shows what
+        the processor holds. Returns false, after reporting it, when it does not. */
+    bool editorFollows()
+    {
+        runPostedMessages();
+        ++checksMade;
+
+        const auto delay = processor.delayParameter->get();
+        const int preset = processor.presetIndex;
+        const auto shownDelay = juce::roundToInt (slider->getValue());
+        const auto shownPreset = presetBox->getSelectedItemIndex();
+        const auto expectedPreset = preset < VantrelTest::customPresetIndex ? preset : -1;
+
+        delaysShown.insert (shownDelay);
+        presetsShown.insert (shownPreset);
+
+        EXPECT_EQ (shownDelay, delay) << "the slider does not show the delay";
+        EXPECT_EQ (shownPreset, expectedPreset) << "the preset box does not show preset " << preset << " (delay " << delay << ")";
+        if (expectedPreset < 0)
+        {
+            EXPECT_EQ (presetBox->getText(), "User Setting");
+        }
+
+        return shownDelay == delay && shownPreset == expectedPreset;
+    }
+
+    template <typename ChildType>
+    static ChildType* findChild (juce::Component& parent)
+    {
+        for (auto* c : parent.getChildren())
+            if (auto* match = dynamic_cast<ChildType*> (c))
+                return match;
+        return nullptr;
+    }
 
     /** As a host or the slider sets it, on the calling thread. */
     void setDelay (int ms)
@@ -131,10 +189,16 @@ protected:
         parameter.setValueNotifyingHost (parameter.convertTo0to1 (static_cast<float> (ms)));
     }
 
+    SettingsSandbox sandbox;
     std::unique_ptr<juce::AudioProcessor> plugin;
     VantrelTest& processor;
     Announcements announcements;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::ComboBox* presetBox = nullptr;
+    juce::Slider* slider = nullptr;
+
+    int checksMade = 0;
+    std::set<int> delaysShown, presetsShown;
 };
 } // namespace
 
@@ -154,7 +218,21 @@ TEST_F (ConcurrentHostTest, HostThreadsAndTheMessageThreadLeaveAConsistentProces
                                         {0, 4, stateOf (0, 4)}};
     const juce::MemoryBlock damaged (projects[0].blob.getData(), 20);
 
+    // The user's own delays are none of the projects': a project restored over the same delay
+    // changes only the index, which the window shows only at the next delay change.
+    const auto userDelay = [&] (juce::Random& random)
+    {
+        for (;;)
+        {
+            const auto ms = random.nextInt (1001);
+            if (std::none_of (projects.begin(), projects.end(), [ms] (const Stored& p)
+                              { return p.delay == ms; }))
+                return ms;
+        }
+    };
+
     openEditor();
+    ASSERT_FALSE (HasFatalFailure());
     plugin->prepareToPlay (48000.0, 512);
 
     std::atomic<int> hostThreadsRunning {3};
@@ -163,13 +241,24 @@ TEST_F (ConcurrentHostTest, HostThreadsAndTheMessageThreadLeaveAConsistentProces
     bool audioUnchanged = true;
     HostThreads host;
 
+    // The project thread works in rounds with the user, so that between rounds the window can
+    // be held against the processor.
+    std::atomic<int> roundStarted {-1}, roundDone {-1};
+    std::atomic<bool> abandon {false};
+
     // The host's project thread: restores and saves, now and then a damaged blob.
     const auto projectThread = [&]
     {
         for (int round = 0; round < hostRounds; ++round)
         {
+            while (roundStarted < round && !abandon)
+                std::this_thread::yield();
+            if (abandon)
+                break;
+
             restore (*plugin, round % 7 == 6 ? damaged : projects[static_cast<size_t> (round) % projects.size()].blob);
             savedByHost.push_back (save (*plugin));
+            roundDone = round;
         }
         --hostThreadsRunning;
     };
@@ -209,21 +298,43 @@ TEST_F (ConcurrentHostTest, HostThreadsAndTheMessageThreadLeaveAConsistentProces
     };
     host.start (audioThread);
 
-    // The user on the message thread, until the host is done.
+    // The user on the message thread, through the window's controls; then the project thread
+    // restores while the message thread runs what the restore posts to it. A user's choice at
+    // the very moment of a restore has no single right outcome (the restore's delay and the
+    // user's preset can both land), so the two take turns; the engine and audio threads run
+    // throughout. With the round done, the window must show the outcome.
     juce::Random random (2026);
-    for (int step = 0; hostThreadsRunning > 0 && step < 100000; ++step)
+    int mismatches = 0;
+    for (int round = 0; round < hostRounds && mismatches < 5; ++round)
     {
-        if (step % 3 == 0)
-            processor.applyPreset (step % VantrelTest::customPresetIndex);
+        if (round % 3 == 0)
+            presetBox->setSelectedItemIndex (round % VantrelTest::customPresetIndex, juce::sendNotificationSync);
         else
-            setDelay (random.nextInt (1001));
+            setDelay (userDelay (random));
 
-        editorFollows();
+        roundStarted = round;
         pumpMessagesFor (1);
+
+        const auto roundEnded = [&]
+        { return roundDone >= round; };
+        if (!pumpMessagesUntil (roundEnded))
+        {
+            ADD_FAILURE() << "the project thread did not finish round " << round;
+            break;
+        }
+
+        if (!editorFollows())
+            ++mismatches;
     }
 
+    abandon = true;
     host.join();
     pumpMessagesFor (20);
+
+    EXPECT_EQ (checksMade, hostRounds) << "the window was not checked every round";
+    EXPECT_GE (delaysShown.size(), 10u) << "the window hardly moved: the checks saw too little";
+    EXPECT_EQ (presetsShown, (std::set<int> {-1, 0, 1, 2, 3})) << "the window never showed some of the presets";
+    EXPECT_TRUE (editorFollows()) << "after the storm";
 
     const auto delay = processor.delayParameter->get();
     const auto finalRate = hostRates[static_cast<size_t> (hostRounds - 1) % hostRates.size()];

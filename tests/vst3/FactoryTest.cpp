@@ -8,15 +8,21 @@
 
 using namespace Steinberg;
 
-namespace
+namespace Steinberg
 {
-// The published compatibility interface, declared from its facts alone so that a wrong
+// The published compatibility interface, declared from its facts alone (its name included,
+// which the sanitizers' type check compares across the module boundary) so that a wrong
 // identifier in the module shows here.
-class CompatibilityInterface : public FUnknown
+class IPluginCompatibility : public FUnknown
 {
 public:
     virtual tresult PLUGIN_API getCompatibilityJSON (IBStream* stream) = 0;
 };
+} // namespace Steinberg
+
+namespace
+{
+using CompatibilityInterface = IPluginCompatibility;
 
 FUID publishedCompatibilityInterfaceId()
 {

@@ -5,6 +5,7 @@
 #include "ModuleRuntime.h"
 
 #include <mutex>
+#include <new>
 #include <optional>
 #include <type_traits>
 
@@ -28,10 +29,12 @@ namespace
     };
 
     // Never destroyed: a host that skips ACFShutdown must not have the framework torn
-    // down while the process exits.
+    // down while the process exits. Kept in the module's own storage rather than on the
+    // heap, where it would be lost, as a leak, once the host unloads the module.
     Started& started()
     {
-        static auto* instance = new Started();
+        alignas (Started) static unsigned char storage[sizeof (Started)];
+        static auto* instance = new (storage) Started();
         return *instance;
     }
 } // namespace

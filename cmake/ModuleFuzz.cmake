@@ -1,0 +1,37 @@
+# Fuzz targets that feed the built modules through their binary interfaces, as hosts do, and
+# the tool that writes their seeds from real saved states. Needs the VST3 and CLAP modules and
+# their test hosts, so it is included after both.
+
+# The CLAP test host as a library of its own, so that it compiles once for these programs.
+set (VANTREL_CLAP_TEST_HOST_SOURCES tests/clap/ClapTestHost.cpp tests/clap/ClapTestHost.h)
+add_library (ClapTestHost STATIC ${VANTREL_CLAP_TEST_HOST_SOURCES})
+vantrel_strict_warnings (${VANTREL_CLAP_TEST_HOST_SOURCES})
+target_link_libraries (ClapTestHost PUBLIC VantrelClapAbi ${CMAKE_DL_LIBS})
+target_compile_definitions (ClapTestHost PRIVATE VANTREL_CLAP_MODULE="$<TARGET_FILE:Vantrel_CLAP>")
+add_dependencies (ClapTestHost Vantrel_CLAP)
+
+# vantrel_hosts_modules (<target>): loads the built modules through our own test hosts.
+function (vantrel_hosts_modules target)
+    target_link_libraries (${target} PRIVATE Vst3TestHost ClapTestHost)
+    target_include_directories (${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+endfunction()
+
+vantrel_add_fuzz_target (fuzz_vst3_state fuzz/FuzzVst3State.cpp
+    CORPUS fuzz/corpus/vst3_state
+    DICT fuzz/state_blob.dict)
+vantrel_hosts_modules (fuzz_vst3_state)
+vantrel_vst3_interface_code (fuzz/FuzzVst3State.cpp)
+
+vantrel_add_fuzz_target (fuzz_clap_state fuzz/FuzzClapState.cpp
+    CORPUS fuzz/corpus/clap_state
+    DICT fuzz/state_blob.dict)
+vantrel_hosts_modules (fuzz_clap_state)
+
+# Writes both corpora from the built modules:
+#   vantrel-module-state-seeds fuzz/corpus/vst3_state fuzz/corpus/clap_state
+add_executable (vantrel-module-state-seeds fuzz/MakeModuleStateSeeds.cpp)
+target_link_libraries (vantrel-module-state-seeds PRIVATE VantrelPlugin)
+target_include_directories (vantrel-module-state-seeds PRIVATE "${PROJECT_SOURCE_DIR}/fuzz")
+vantrel_hosts_modules (vantrel-module-state-seeds)
+vantrel_strict_warnings (fuzz/MakeModuleStateSeeds.cpp)
+vantrel_vst3_interface_code (fuzz/MakeModuleStateSeeds.cpp)
