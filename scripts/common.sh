@@ -65,5 +65,8 @@ configure_tsan() { configure_sanitized "${VANTREL_TSAN_DIR}" "thread"; }
 # each with its reason in the file.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=${VANTREL_ROOT}/tests/sanitizers/lsan.supp:print_suppressions=0}"
+# intercept_tls_get_addr=0: clang 14's leak checker records a bogus dynamic-TLS range for a
+# loaded module's thread-local on some runs and then crashes at exit reading it ("Tracer caught
+# signal 11"); it then scans no dynamic TLS, which none of our pointers live in.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=${VANTREL_ROOT}/tests/sanitizers/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=${VANTREL_ROOT}/tests/sanitizers/tsan.supp}"
