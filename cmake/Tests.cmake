@@ -15,8 +15,10 @@ function (vantrel_add_test name)
     target_link_libraries (${name} PRIVATE VantrelTestMain)
     target_include_directories (${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
     vantrel_strict_warnings (${ARGN})
+    # The listing may take a while where test programs start under Wine.
     gtest_discover_tests (${name}
         DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 120
         PROPERTIES FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
 endfunction()
 
@@ -43,6 +45,8 @@ target_compile_definitions (ProcessorTests PRIVATE
     VANTREL_RESOURCES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/resources")
 
 # Replaces the allocator and the mutex entry points with counting versions, so it is a
-# program of its own.
-vantrel_add_test (RealtimeSafetyTests tests/realtime/RealtimeSafetyTest.cpp)
-target_link_libraries (RealtimeSafetyTests PRIVATE ${CMAKE_DL_LIBS})
+# program of its own; the entry points it replaces are glibc's.
+if (NOT WIN32)
+    vantrel_add_test (RealtimeSafetyTests tests/realtime/RealtimeSafetyTest.cpp)
+    target_link_libraries (RealtimeSafetyTests PRIVATE ${CMAKE_DL_LIBS})
+endif()

@@ -11,6 +11,17 @@ namespace
     {
         return juce::String (static_cast<juce::uint32> (parameterId.hashCode()) & 0x7fffffffu);
     }
+
+    // The framework's Windows host loads the path it is given as the module file; hosts of
+    // today's format look inside the bundle folder, where this build puts it.
+    juce::File moduleFileFor (const juce::File& bundle)
+    {
+#if JUCE_WINDOWS && JUCE_64BIT
+        if (bundle.isDirectory())
+            return bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName());
+#endif
+        return bundle;
+    }
 } // namespace
 
 // What a VST3 host sees, through the framework's own VST3 hosting.
@@ -18,7 +29,7 @@ int inspectVst3 (const InspectOptions& options)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, options.module.getFullPathName());
+    format.findAllTypesForFile (types, moduleFileFor (options.module).getFullPathName());
 
     if (types.isEmpty())
     {

@@ -1,0 +1,73 @@
+# Checks of the Windows modules, run under Wine by CTest through the toolchain's emulator
+# (scripts/wine-run.sh). Included at the end of the top-level build description, once every
+# module target has said what it delivers.
+
+if (NOT BUILD_TESTING)
+    return()
+endif()
+
+set (VANTREL_VST3_SDK "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
+
+# _vantrel_add_host_test (<name> <sources>...): a test program that loads built modules as a
+# host does and links none of the plug-in's code.
+function (_vantrel_add_host_test name)
+    add_executable (${name} ${ARGN} tests/helpers/PlainTestMain.cpp tests/helpers/ModuleLibrary.cpp)
+    target_link_libraries (${name} PRIVATE GTest::gtest)
+    target_include_directories (${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${CMAKE_BINARY_DIR}/generated")
+    vantrel_strict_warnings (${ARGN} tests/helpers/PlainTestMain.cpp tests/helpers/ModuleLibrary.cpp)
+    gtest_discover_tests (${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 120)
+endfunction()
+
+# Every deliverable, with what Windows must read from it.
+set (deliverable_rows "")
+get_property (deliverables GLOBAL PROPERTY VANTREL_WINDOWS_DELIVERABLES)
+
+foreach (target IN LISTS deliverables)
+    get_target_property (exports ${target} VANTREL_WINDOWS_EXPORTS)
+    get_target_property (version_resource ${target} VANTREL_WINDOWS_VERSION_RESOURCE)
+    get_target_property (manifest ${target} VANTREL_WINDOWS_MANIFEST)
+
+    if (NOT version_resource)
+        set (version_resource false)
+    endif()
+    if (NOT manifest)
+        set (manifest "")
+    endif()
+
+    string (REPLACE ";" "\", \"" exports "${exports}")
+    string (APPEND deliverable_rows
+        "    {\"${target}\", \"$<PATH:RELATIVE_PATH,$<TARGET_FILE:${target}>,$<TARGET_FILE_DIR:WindowsModuleTests>>\", "
+        "{\"${exports}\"}, ${version_resource}, \"${manifest}\"},\n")
+endforeach()
+
+file (GENERATE OUTPUT "${CMAKE_BINARY_DIR}/generated/WindowsDeliverables.inc" CONTENT "${deliverable_rows}")
+
+_vantrel_add_host_test (WindowsModuleTests tests/windows/ModuleFileTest.cpp)
+target_link_libraries (WindowsModuleTests PRIVATE version)
+add_dependencies (WindowsModuleTests ${deliverables})
+
+# A VST3 host of our own against the VST3 module.
+_vantrel_add_host_test (Vst3HostTests
+    tests/windows/Vst3HostTest.cpp
+    tests/windows/Vst3TestHost.h
+    tests/windows/Vst3TestHost.cpp
+    tests/windows/Vst3InterfaceIds.cpp
+    tests/windows/UserSettingsFile.h
+    tests/windows/UserSettingsFile.cpp)
+target_sources (Vst3HostTests PRIVATE
+    "${VANTREL_VST3_SDK}/pluginterfaces/base/funknown.cpp"
+    "${VANTREL_VST3_SDK}/pluginterfaces/base/coreiids.cpp")
+target_include_directories (Vst3HostTests SYSTEM PRIVATE "${VANTREL_VST3_SDK}")
+target_link_libraries (Vst3HostTests PRIVATE ole32 shell32 user32)
+target_compile_definitions (Vst3HostTests PRIVATE
+    "VANTREL_VST3_BUNDLE=\"$<PATH:RELATIVE_PATH,$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>,$<TARGET_FILE_DIR:Vst3HostTests>>\"")
+add_dependencies (Vst3HostTests Vantrel_VST3)
+
+# The editor as the Windows build compiles it.
+vantrel_add_test (WindowsEditorTests
+    tests/windows/WindowsEditorTest.cpp
+    tests/windows/UserSettingsFile.h
+    tests/windows/UserSettingsFile.cpp)
+target_link_libraries (WindowsEditorTests PRIVATE shell32)

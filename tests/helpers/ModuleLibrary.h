@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+/**
+    A plug-in module loaded the way a host loads it: LoadLibrary and GetProcAddress on
+    Windows, dlopen and dlsym elsewhere. Test hosts use it so that one host source serves
+    every platform's build.
+*/
+class ModuleLibrary
+{
+public:
+    explicit ModuleLibrary (const std::filesystem::path& file);
+    ~ModuleLibrary();
+
+    ModuleLibrary (const ModuleLibrary&) = delete;
+    ModuleLibrary& operator= (const ModuleLibrary&) = delete;
+
+    bool isLoaded() const { return handle != nullptr; }
+
+    /** Why loading failed, in the system's words. */
+    const std::string& getError() const { return error; }
+
+    /** The exported function, or nullptr. */
+    template <typename Function>
+    Function getFunction (const char* name) const
+    {
+        return reinterpret_cast<Function> (getSymbol (name));
+    }
+
+private:
+    void* getSymbol (const char* name) const;
+
+    void* handle = nullptr;
+    std::string error;
+};
+
+/** The folder of the running test program: built files are found relative to it. */
+std::filesystem::path getTestProgramFolder();
