@@ -7,7 +7,7 @@ if (NOT WIN32)
     target_link_libraries (vantrel-screenshots PRIVATE VantrelPlugin)
 endif()
 
-if (BUILD_TESTING AND NOT WIN32)
+if (BUILD_TESTING)
     vantrel_add_test (EditorTests
         tests/DarkModeTest.cpp
         tests/EditorLayoutTest.cpp

@@ -15,11 +15,17 @@ function (vantrel_add_test name)
     target_link_libraries (${name} PRIVATE VantrelTestMain)
     target_include_directories (${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
     vantrel_strict_warnings (${ARGN})
+    set (properties FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
+    if (WIN32)
+        # Windows tests share the user's own settings folder (see SettingsSandbox).
+        list (APPEND properties RESOURCE_LOCK vantrel-user-settings)
+    endif()
+
     # The listing may take a while where test programs start under Wine.
     gtest_discover_tests (${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120
-        PROPERTIES FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
+        PROPERTIES ${properties})
 endfunction()
 
 vantrel_add_test (ProcessorTests

@@ -17,7 +17,8 @@ function (_vantrel_add_host_test name)
     vantrel_strict_warnings (${ARGN} tests/helpers/PlainTestMain.cpp tests/helpers/ModuleLibrary.cpp)
     gtest_discover_tests (${name}
         DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 120)
+        DISCOVERY_TIMEOUT 120
+        PROPERTIES RESOURCE_LOCK vantrel-user-settings)
 endfunction()
 
 # Every deliverable, with what Windows must read from it.
@@ -64,10 +65,3 @@ target_link_libraries (Vst3HostTests PRIVATE ole32 shell32 user32)
 target_compile_definitions (Vst3HostTests PRIVATE
     "VANTREL_VST3_BUNDLE=\"$<PATH:RELATIVE_PATH,$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>,$<TARGET_FILE_DIR:Vst3HostTests>>\"")
 add_dependencies (Vst3HostTests Vantrel_VST3)
-
-# The editor as the Windows build compiles it.
-vantrel_add_test (WindowsEditorTests
-    tests/windows/WindowsEditorTest.cpp
-    tests/windows/UserSettingsFile.h
-    tests/windows/UserSettingsFile.cpp)
-target_link_libraries (WindowsEditorTests PRIVATE shell32)

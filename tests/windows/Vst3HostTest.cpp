@@ -10,7 +10,7 @@
 
 #include <windows.h>
 
-#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -306,6 +306,10 @@ TEST_F (Vst3HostTest, EditorOpensInAHostWindowAndCreatesTheSettingsFile)
 {
     const UserSettingsFile settings;
     ASSERT_FALSE (settings.read().has_value());
+
+    const auto* appData = std::getenv ("APPDATA");
+    ASSERT_NE (appData, nullptr);
+    EXPECT_EQ (UserSettingsFile::roamingApplicationData(), std::filesystem::path (appData)) << "the roaming folder is %APPDATA%";
 
     const auto plugin = makeInstance();
     ASSERT_NE (plugin, nullptr);
