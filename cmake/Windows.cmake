@@ -35,28 +35,19 @@ function (vantrel_windows_resources target)
     file (CONFIGURE OUTPUT "${rc_file}" CONTENT "${rc}")
     target_sources (${target} PRIVATE "${rc_file}")
     set_source_files_properties ("${rc_file}" PROPERTIES OBJECT_DEPENDS "${manifest}")
-
-    # What the module checks expect of this target.
-    if (ARG_VERSION_RESOURCE)
-        set (version_resource true)
-    else()
-        set (version_resource false)
-    endif()
-    set_target_properties (${target} PROPERTIES
-        VANTREL_WINDOWS_VERSION_RESOURCE ${version_resource}
-        VANTREL_WINDOWS_MANIFEST "${ARG_MANIFEST}")
 endfunction()
 
-# vantrel_windows_deliverable (<target> FOLDER <folder> EXPORTS <symbol>...)
+# vantrel_windows_deliverable (<target> FOLDER <folder>)
 #   Puts the module into dist/windows/<folder> (copied as it stands into the matching plug-in
-#   folder of a Windows machine) and into the module checks that run under Wine, which
-#   expect exactly the given exports. A target made by the framework's plug-in helper
-#   delivers its bundle folder, any other its module file.
+#   folder of a Windows machine) and into the module checks that run under Wine
+#   (tests/windows/ModuleFileTest.cpp, which holds what each module file must carry). A
+#   target made by the framework's plug-in helper delivers its bundle folder, any other its
+#   module file.
 function (vantrel_windows_deliverable target)
-    cmake_parse_arguments (PARSE_ARGV 1 ARG "" "FOLDER" "EXPORTS")
+    cmake_parse_arguments (PARSE_ARGV 1 ARG "" "FOLDER" "")
 
-    if (NOT ARG_FOLDER OR NOT ARG_EXPORTS)
-        message (FATAL_ERROR "vantrel_windows_deliverable (${target} FOLDER <folder> EXPORTS <symbol>...)")
+    if (NOT ARG_FOLDER)
+        message (FATAL_ERROR "vantrel_windows_deliverable (${target} FOLDER <folder>)")
     endif()
 
     if (NOT WIN32)
@@ -77,7 +68,6 @@ function (vantrel_windows_deliverable target)
             EXCLUDE_FROM_ALL)
     endif()
 
-    set_target_properties (${target} PROPERTIES VANTREL_WINDOWS_EXPORTS "${ARG_EXPORTS}")
     set_property (GLOBAL APPEND PROPERTY VANTREL_WINDOWS_DELIVERABLES ${target})
 endfunction()
 
@@ -129,7 +119,7 @@ set_property (SOURCE "${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp" APPEN
 target_compile_definitions (Vantrel PUBLIC JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
 
 vantrel_windows_resources (Vantrel_VST3 VERSION_RESOURCE ON MANIFEST common-controls)
-vantrel_windows_deliverable (Vantrel_VST3 FOLDER VST3 EXPORTS GetPluginFactory InitDll ExitDll)
+vantrel_windows_deliverable (Vantrel_VST3 FOLDER VST3)
 
 # The checks run over every deliverable, so they are set up once all module targets exist.
 cmake_language (DEFER CALL include WindowsTests)

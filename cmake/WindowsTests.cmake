@@ -21,26 +21,13 @@ function (_vantrel_add_host_test name)
         PROPERTIES RESOURCE_LOCK vantrel-user-settings)
 endfunction()
 
-# Every deliverable, with what Windows must read from it.
+# Every deliverable module file, as a path from the test programs' folder.
 set (deliverable_rows "")
 get_property (deliverables GLOBAL PROPERTY VANTREL_WINDOWS_DELIVERABLES)
 
 foreach (target IN LISTS deliverables)
-    get_target_property (exports ${target} VANTREL_WINDOWS_EXPORTS)
-    get_target_property (version_resource ${target} VANTREL_WINDOWS_VERSION_RESOURCE)
-    get_target_property (manifest ${target} VANTREL_WINDOWS_MANIFEST)
-
-    if (NOT version_resource)
-        set (version_resource false)
-    endif()
-    if (NOT manifest)
-        set (manifest "")
-    endif()
-
-    string (REPLACE ";" "\", \"" exports "${exports}")
     string (APPEND deliverable_rows
-        "    {\"${target}\", \"$<PATH:RELATIVE_PATH,$<TARGET_FILE:${target}>,$<TARGET_FILE_DIR:WindowsModuleTests>>\", "
-        "{\"${exports}\"}, ${version_resource}, \"${manifest}\"},\n")
+        "    {\"${target}\", \"$<PATH:RELATIVE_PATH,$<TARGET_FILE:${target}>,$<TARGET_FILE_DIR:WindowsModuleTests>>\"},\n")
 endforeach()
 
 file (GENERATE OUTPUT "${CMAKE_BINARY_DIR}/generated/WindowsDeliverables.inc" CONTENT "${deliverable_rows}")

@@ -87,7 +87,10 @@ public:
 
 private:
 #if JUCE_WINDOWS
-    juce::File makersFolder() const { return root.getChildFile ("Orrisby"); }
+    juce::File makersFolder() const
+    {
+        return root.getChildFile ("Orrisby");
+    }
 
     juce::File aside;
 #else

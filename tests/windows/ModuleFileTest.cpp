@@ -16,13 +16,11 @@
 
 namespace
 {
+/** A module file the build delivers, as the build description lists them. */
 struct Deliverable
 {
     const char* target;
     const char* file; // relative to this program's folder
-    std::vector<std::string> exports;
-    bool versionResource;
-    std::string manifest; // "common-controls", "plain", or empty for none
 };
 
 const Deliverable deliverables[] = {
@@ -34,9 +32,44 @@ void PrintTo (const Deliverable& module, std::ostream* stream)
     *stream << module.target;
 }
 
+enum class Manifest
+{
+    invokerAndCommonControls,
+    invokerOnly
+};
+
+/** What Windows must read from each module file, by its name. */
+struct ModuleFacts
+{
+    const char* fileName;
+    std::vector<std::string> exports;
+    bool versionResource;
+    Manifest manifest;
+};
+
+const ModuleFacts moduleFacts[] {
+    {"Vantrel.vst3", {"GetPluginFactory", "InitDll", "ExitDll"}, true, Manifest::invokerAndCommonControls},
+    {"Vantrel.clap", {"clap_entry"}, false, Manifest::invokerAndCommonControls},
+    {"Vantrel.aaxplugin",
+     {"ACFRegisterPlugin", "ACFRegisterComponent", "ACFGetClassFactory", "ACFCanUnloadNow", "ACFStartup", "ACFShutdown", "ACFGetSDKVersion"},
+     true,
+     Manifest::invokerOnly},
+};
+
 std::filesystem::path pathOf (const Deliverable& module)
 {
     return std::filesystem::absolute (getTestProgramFolder() / module.file);
+}
+
+const ModuleFacts* factsFor (const Deliverable& module)
+{
+    const auto name = std::filesystem::path (module.file).filename().string();
+
+    for (const auto& facts : moduleFacts)
+        if (name == facts.fileName)
+            return &facts;
+
+    return nullptr;
 }
 
 /** The module mapped as an image without running any of its code. */
@@ -133,6 +166,14 @@ BOOL CALLBACK collectResourceName (HMODULE, LPCWSTR, LPWSTR name, LONG_PTR names
 
 class WindowsModuleTest : public ::testing::TestWithParam<Deliverable>
 {
+protected:
+    void SetUp() override
+    {
+        facts = factsFor (GetParam());
+        ASSERT_NE (facts, nullptr) << GetParam().file << " is delivered, but nothing here says what it must carry";
+    }
+
+    const ModuleFacts* facts = nullptr;
 };
 } // namespace
 
@@ -142,13 +183,13 @@ TEST_P (WindowsModuleTest, ExportsExactlyTheFormatEntryPoints)
     const MappedImage image (pathOf (module));
     ASSERT_NE (image.handle(), nullptr) << pathOf (module) << " could not be mapped";
 
-    EXPECT_EQ (sorted (image.exportedNames()), sorted (module.exports));
+    EXPECT_EQ (sorted (image.exportedNames()), sorted (facts->exports));
 
     // The loader resolves each of them in the module as a host loads it.
     const ModuleLibrary library (pathOf (module));
     ASSERT_TRUE (library.isLoaded()) << library.getError();
 
-    for (const auto& name : module.exports)
+    for (const auto& name : facts->exports)
         EXPECT_NE (library.getFunction<void (*)()> (name.c_str()), nullptr) << name;
 }
 
@@ -174,7 +215,7 @@ TEST_P (WindowsModuleTest, VersionResourceCarriesTheIdentity)
     DWORD ignored = 0;
     const auto size = ::GetFileVersionInfoSizeW (file.c_str(), &ignored);
 
-    if (!module.versionResource)
+    if (!facts->versionResource)
     {
         EXPECT_EQ (size, 0u) << "this module carries no version resource";
         return;
@@ -232,13 +273,7 @@ TEST_P (WindowsModuleTest, ManifestAsksForTheInvokersRightsAndItsControls)
     std::vector<std::wstring> names;
     ::EnumResourceNamesW (image.handle(), manifestType, collectResourceName, reinterpret_cast<LONG_PTR> (&names));
 
-    if (module.manifest.empty())
-    {
-        EXPECT_TRUE (names.empty()) << "this module carries no manifest";
-        return;
-    }
-
-    // The one the loader applies to a DLL.
+    // One, under the ID the loader applies to a DLL.
     ASSERT_EQ (names, std::vector<std::wstring> {L"#2"});
 
     const auto resource = ::FindResourceW (image.handle(), MAKEINTRESOURCEW (2), manifestType);
@@ -256,7 +291,7 @@ TEST_P (WindowsModuleTest, ManifestAsksForTheInvokersRightsAndItsControls)
     EXPECT_EQ (count (R"(<requestedExecutionLevel)"), 1) << manifest;
 
     const auto commonControls = R"(<dependentAssembly>\s*<assemblyIdentity\s+type="win32"\s+name="Microsoft\.Windows\.Common-Controls"\s+version="6\.0\.0\.0"\s+processorArchitecture="\*"\s+publicKeyToken="6595b64144ccf1df"\s+language="\*"\s*/>\s*</dependentAssembly>)";
-    const auto expectedDependencies = module.manifest == "common-controls" ? 1 : 0;
+    const auto expectedDependencies = facts->manifest == Manifest::invokerAndCommonControls ? 1 : 0;
     EXPECT_EQ (count (commonControls), expectedDependencies) << manifest;
     EXPECT_EQ (count ("<dependentAssembly>"), expectedDependencies) << manifest;
 
@@ -272,10 +307,8 @@ TEST_P (WindowsModuleTest, ManifestAsksForTheInvokersRightsAndItsControls)
     ASSERT_NE (context, INVALID_HANDLE_VALUE) << "the system rejects the manifest, error " << ::GetLastError();
 
     ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION runLevel {};
-    if (::QueryActCtxW (0, context, nullptr, RunlevelInformationInActivationContext, &runLevel, sizeof (runLevel), nullptr))
-    {
-        EXPECT_EQ (runLevel.RunLevel, ACTCTX_RUN_LEVEL_AS_INVOKER);
-    }
+    EXPECT_TRUE (::QueryActCtxW (0, context, nullptr, RunlevelInformationInActivationContext, &runLevel, sizeof (runLevel), nullptr));
+    EXPECT_EQ (runLevel.RunLevel, ACTCTX_RUN_LEVEL_AS_INVOKER);
 
     ::ReleaseActCtx (context);
 }
