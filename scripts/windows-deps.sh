@@ -45,29 +45,36 @@ write_source_list() {
     done
 }
 
-fetched_sources=false
+lists_updated=false
 
-# unpack_source <source package>: prints the folder of the unpacked source tree.
-unpack_source() {
+# fetch_source <source package>: unpacks the package's source under src/ unless it is there.
+fetch_source() {
     local package="$1"
     mkdir -p "${deps_dir}/src"
-    if ! ls -d "${deps_dir}/src/${package}"-*/ > /dev/null 2>&1; then
-        if [ "${fetched_sources}" = false ]; then
-            write_source_list
-            private_apt apt-get update -qq >&2
-            fetched_sources=true
-        fi
-        # Newest first; a mirror that lacks one version's files (security updates are
-        # sometimes not mirrored yet) falls back to the next.
-        local version
-        for version in $(private_apt apt-cache madison "${package}" | awk -F'|' '/Sources/ { gsub(/ /, "", $2); print $2 }'); do
-            if (cd "${deps_dir}/src" && private_apt apt-get source -qq "${package}=${version}" >> "${deps_dir}/src/${package}.log" 2>&1); then
-                break
-            fi
-            echo "Source of ${package} ${version} not available here, trying an older one" >&2
-        done
+    ls -d "${deps_dir}/src/${package}"-*/ > /dev/null 2>&1 && return 0
+
+    if [ "${lists_updated}" = false ]; then
+        write_source_list
+        private_apt apt-get update -qq
+        lists_updated=true
     fi
-    ls -d "${deps_dir}/src/${package}"-*/ | head -n 1
+
+    # Newest first; a mirror that lacks one version's files (security updates are sometimes
+    # not mirrored yet) falls back to the next.
+    local version
+    for version in $(private_apt apt-cache madison "${package}" | awk -F'|' '/Sources/ { gsub(/ /, "", $2); print $2 }'); do
+        if (cd "${deps_dir}/src" && private_apt apt-get source -qq "${package}=${version}" >> "${deps_dir}/src/${package}.log" 2>&1); then
+            return 0
+        fi
+        echo "Source of ${package} ${version} not available here, trying an older one"
+    done
+
+    echo "No source of ${package} could be fetched" >&2
+    return 1
+}
+
+source_folder() {
+    ls -d "${deps_dir}/src/$1"-*/ | head -n 1
 }
 
 # cross_build <name> <source folder> [cmake options...]
@@ -89,14 +96,16 @@ cross_build() {
 mkdir -p "${deps_dir}/build"
 
 if [ ! -f "${prefix}/lib/libpng16.a" ]; then
-    cross_build libpng "$(unpack_source libpng1.6)" \
+    fetch_source libpng1.6
+    cross_build libpng "$(source_folder libpng1.6)" \
         -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
         -DSKIP_INSTALL_EXECUTABLES=ON -DSKIP_INSTALL_PROGRAMS=ON
 fi
 
 if [ ! -f "${prefix}/lib/libjpeg.a" ]; then
     # The SIMD code needs nasm; the plug-in decodes no JPEG images at all.
-    jpeg_source="$(unpack_source libjpeg-turbo)"
+    fetch_source libjpeg-turbo
+    jpeg_source="$(source_folder libjpeg-turbo)"
     cross_build libjpeg "${jpeg_source}" \
         -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
     # The framework's loader asks for the library's internals; Debian's -dev package
