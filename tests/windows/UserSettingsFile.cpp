@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 UserSettingsFile::UserSettingsFile()
     : file (roamingApplicationData() / "Orrisby" / "Vantrel" / "PluginSettings.json")
