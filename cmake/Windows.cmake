@@ -115,8 +115,9 @@ set_property (SOURCE "${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp" APPEN
     COMPILE_OPTIONS -include "${VANTREL_WINDOWS_RESOURCE_DIR}/JpegBoolean.h")
 
 # Debian's framework reads FLAC and Ogg Vorbis through system libraries that MinGW does not
-# have; the plug-in reads no audio files.
-target_compile_definitions (Vantrel PUBLIC JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
+# have; the plug-in reads no audio files. The framework's DirectWrite fonts do not build with
+# MinGW (it would switch them off with a warning): text is drawn through GDI.
+target_compile_definitions (Vantrel PUBLIC JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0 JUCE_USE_DIRECTWRITE=0)
 
 vantrel_windows_resources (Vantrel_VST3 VERSION_RESOURCE ON MANIFEST common-controls)
 vantrel_windows_deliverable (Vantrel_VST3 FOLDER VST3)
