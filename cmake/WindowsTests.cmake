@@ -6,6 +6,11 @@ if (NOT BUILD_TESTING)
     return()
 endif()
 
+# Paths to built modules are given as $<PATH:RELATIVE_PATH>, from CMake 3.24 on.
+if (CMAKE_VERSION VERSION_LESS 3.24)
+    message (FATAL_ERROR "The Windows checks need CMake 3.24 or newer")
+endif()
+
 set (VANTREL_VST3_SDK "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
 
 # _vantrel_add_host_test (<name> <sources>...): a test program that loads built modules as a
