@@ -24,6 +24,10 @@ cmake --install "${build_dir}" --component plugins
 
 echo
 "${build_dir}/vantrel-inspect" "${HOME}/.vst3/Vantrel.vst3"
+echo
+"${build_dir}/vantrel-inspect" "${HOME}/.clap/Vantrel.clap"
+echo
+"${build_dir}/vantrel-inspect" "${HOME}/.aax/Vantrel.aaxplugin"
 
 if [ "${windows}" = true ]; then
     echo

@@ -11,6 +11,7 @@ endif()
 set (VANTREL_BENCHMARK_SOURCES
     benchmarks/BaselineTable.cpp
     benchmarks/BenchmarkMain.cpp
+    benchmarks/EditorBenchmarks.cpp
     benchmarks/ProcessorBenchmarks.cpp)
 
 add_executable (vantrel-benchmarks ${VANTREL_BENCHMARK_SOURCES} benchmarks/BaselineTable.h)

@@ -23,10 +23,14 @@ option (VANTREL_WARNINGS_AS_ERRORS "Treat warnings in our own sources as errors"
 # the same targets and keep the framework's own settings.
 set (VANTREL_WARNING_FLAGS)
 if (CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    # The C++-only ones are kept away from the few C sources (the CLAP interface checks).
     set (VANTREL_WARNING_FLAGS
         -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wsign-compare
         -Wunused-parameter -Wuninitialized -Wcast-align -Wswitch-enum -Wredundant-decls
-        -Wnon-virtual-dtor -Woverloaded-virtual -Wreorder -Wzero-as-null-pointer-constant
+        $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
+        $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual>
+        $<$<COMPILE_LANGUAGE:CXX>:-Wreorder>
+        $<$<COMPILE_LANGUAGE:CXX>:-Wzero-as-null-pointer-constant>
         -Wno-implicit-fallthrough -Wno-ignored-qualifiers)
     if (VANTREL_WARNINGS_AS_ERRORS)
         list (APPEND VANTREL_WARNING_FLAGS -Werror)

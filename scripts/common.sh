@@ -10,7 +10,9 @@ VANTREL_BUILD_PACKAGES=(
     juce-modules-source cmake g++ pkg-config ccache make
     fonts-bebas-neue fonts-roboto-unhinted libbenchmark-dev
 )
-VANTREL_TEST_PACKAGES=(libgtest-dev xvfb x11-utils xauth)
+# clang builds the AddressSanitizer, ThreadSanitizer and libFuzzer programs; its runtimes
+# come with libclang-rt-14-dev.
+VANTREL_TEST_PACKAGES=(libgtest-dev xvfb x11-utils xauth clang libclang-rt-14-dev)
 # The Windows x64 build (MinGW-w64 with posix threads) and Wine to run its checks; dpkg-dev
 # unpacks the Debian sources of the image libraries, googletest has the test framework's.
 VANTREL_WINDOWS_PACKAGES=(
@@ -47,3 +49,27 @@ configure_and_build() {
     cmake -S "${VANTREL_ROOT}" -B "${dir}" -DCMAKE_BUILD_TYPE="${type}" "$@"
     cmake --build "${dir}" --parallel "$(nproc)"
 }
+
+# The instrumented builds (see cmake/Sanitizers.cmake). The ASan + UBSan build also holds the
+# fuzz targets; neither needs the benchmarks.
+VANTREL_ASAN_DIR="${VANTREL_ROOT}/build/asan"
+VANTREL_TSAN_DIR="${VANTREL_ROOT}/build/tsan"
+
+# configure_sanitized <build folder> <sanitizers> [extra cmake arguments...]
+configure_sanitized() {
+    local dir="$1" sanitizers="$2"
+    shift 2
+    cmake -S "${VANTREL_ROOT}" -B "${dir}" -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DVANTREL_SANITIZERS="${sanitizers}" -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON "$@"
+}
+
+configure_asan() { configure_sanitized "${VANTREL_ASAN_DIR}" "address;undefined" -DVANTREL_FUZZING=ON; }
+configure_tsan() { configure_sanitized "${VANTREL_TSAN_DIR}" "thread"; }
+
+# Every finding fails the program that made it; the suppressions are for the framework only,
+# each with its reason in the file.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=${VANTREL_ROOT}/tests/sanitizers/lsan.supp:print_suppressions=0}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=${VANTREL_ROOT}/tests/sanitizers/tsan.supp}"

@@ -15,6 +15,12 @@ namespace
     {
         return index >= 0 && index < VantrelTest::numPresets;
     }
+
+    bool isPresetDelay (int index, int delayMs) noexcept
+    {
+        return index >= 0 && index < VantrelTest::customPresetIndex
+               && VantrelTest::presetDelaysMs[static_cast<size_t> (index)] == delayMs;
+    }
 } // namespace
 
 VantrelTest::VantrelTest()
@@ -45,6 +51,9 @@ void VantrelTest::declareParameters (nivra::ParameterList& list)
 //==============================================================================
 void VantrelTest::prepareToPlay (double sampleRate, int)
 {
+    // The delay is read under the lock: a change on the message thread either lands before it
+    // or recomputes after it, never with the older delay winning.
+    const juce::ScopedLock writer (latencyLock);
     preparedSampleRate = sampleRate;
     updateLatency (delayParameter->get());
 }
@@ -52,6 +61,7 @@ void VantrelTest::prepareToPlay (double sampleRate, int)
 void VantrelTest::releaseResources()
 {
     // The announced latency stays in force until the next preparation.
+    const juce::ScopedLock writer (latencyLock);
     preparedSampleRate = 0.0;
 }
 
@@ -79,6 +89,7 @@ int VantrelTest::delayToSamples (int delayMs, double sampleRate) noexcept
 
 void VantrelTest::updateLatency (int delayMs)
 {
+    const juce::ScopedLock writer (latencyLock);
     const double rate = preparedSampleRate;
 
     if (! (rate > 0.0) || ! std::isfinite (rate))
@@ -115,10 +126,14 @@ void VantrelTest::applyPreset (int index)
 
 void VantrelTest::delayChanged (float newDelayMs)
 {
-    if (! presetLoading)
+    // A value that is the current preset's own delay keeps the preset: a state restored on a
+    // host thread sets its index before this callback arrives on the message thread.
+    if (! presetLoading && ! isPresetDelay (presetIndex, static_cast<int> (newDelayMs)))
         presetIndex = customPresetIndex;
 
-    updateLatency (static_cast<int> (newDelayMs));
+    // The parameter, not the queued value: a change from another thread may have landed since.
+    const juce::ScopedLock writer (latencyLock);
+    updateLatency (delayParameter->get());
 }
 
 //==============================================================================

@@ -44,7 +44,8 @@ public:
         The index survives the delay change because presetLoading is set around it. */
     void applyPreset (int index);
 
-    /** Converts the delay to samples at the prepared rate and announces it to the host. */
+    /** Converts the delay to samples at the prepared rate and announces it to the host.
+        Callers on different threads take turns, so announcements reach the host one by one. */
     void updateLatency (int delayMs);
 
     /** The delay in whole samples at the given rate; 0 for a rate that is not positive. */
@@ -60,6 +61,10 @@ public:
 private:
     void delayChanged (float newDelayMs);
 
+    // Serialises every writer of the framework's stored latency (host threads preparing, the
+    // message thread changing the delay); the audio thread never takes it. Recursive, because
+    // a host may prepare again from inside an announcement.
+    juce::CriticalSection latencyLock;
     std::optional<juce::ParameterAttachment> delayAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelTest)

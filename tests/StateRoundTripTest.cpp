@@ -1,6 +1,7 @@
 #include "helpers/ProcessorFixture.h"
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -13,6 +14,17 @@ namespace
         const auto length = static_cast<juce::int32> (std::strlen (utf8));
         out.writeInt (lengthField.value_or (length));
         out.write (utf8, static_cast<size_t> (length));
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    // The text's bytes as they stand, UTF-8 or not.
+    juce::MemoryBlock rawEnvelope (const std::string& bytes)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt (static_cast<int> (bytes.size()));
+        out.write (bytes.data(), bytes.size());
         out.writeByte (0);
         return out.getMemoryBlock();
     }
@@ -171,7 +183,69 @@ INSTANTIATE_TEST_SUITE_P (
         IgnoredBlob { "negative length", [] { return envelope (treeXml ("Parameters", 5, ""), 0x21324356, -5); } },
         IgnoredBlob { "foreign root", [] { return envelope (treeXml ("Settings", 5, " preset=\"2\"")); } },
         IgnoredBlob { "not XML", [] { return envelope ("Parameters customDelayMS=5"); } },
-        IgnoredBlob { "cut inside the text", [] { return truncated (envelope (treeXml ("Parameters", 5, " preset=\"2\"")), 40); } }));
+        IgnoredBlob { "cut inside the text", [] { return truncated (envelope (treeXml ("Parameters", 5, " preset=\"2\"")), 40); } },
+        // The framework's XML reader would read past the end of the text in these.
+        IgnoredBlob { "text ending inside a character", [] { return rawEnvelope ("<Parameters preset=\"2\">\xe2"); } },
+        IgnoredBlob { "quote ending inside a character", [] { return rawEnvelope ("<Parameters preset=\"\xf4"); } },
+        IgnoredBlob { "character reference cut off at the end", [] { return rawEnvelope ("<Parameters preset=\"1\"><PARAM id=\"customDelayMS\" value=\"5\"/>&#x"); } },
+        IgnoredBlob { "character reference cut off inside an entity", [] { return envelope ("<Parameters>&<a>&#x0;</Parameters>"); } },
+        // ... and loop for ever on these.
+        IgnoredBlob { "processing instruction between texts", [] { return envelope ("<?xml version=\"1.0\"?> <Parameters preset=\"1\">a<?x?>b</Parameters>"); } },
+        IgnoredBlob { "entity holding a processing instruction", [] { return envelope ("<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY e \"<a>x<?y?>z</a>\">]><Parameters>&e;</Parameters>"); } }));
+
+namespace
+{
+    struct LooseValueCase
+    {
+        const char* what;
+        const char* params;
+        int delayBefore;
+        int delayAfter;
+    };
+
+    void PrintTo (const LooseValueCase& c, std::ostream* os) { *os << c.what; }
+
+    class LooseValueTest : public ProcessorFixture, public ::testing::WithParamInterface<LooseValueCase>
+    {
+    };
+} // namespace
+
+// A restored value the parameter rounds or clamps, or one that is missing, is saved as the
+// value the processor really has, so the saved state reads back to itself.
+TEST_P (LooseValueTest, SavedStateHoldsTheValueTheParameterTook)
+{
+    const auto c = GetParam();
+    setDelay (c.delayBefore);
+    restoreState (envelope (juce::String ("<?xml version=\"1.0\"?><Parameters preset=\"2\">") + c.params + "</Parameters>"));
+    ASSERT_EQ (processor.delayParameter->get(), c.delayAfter);
+
+    const auto saved = saveState();
+    const auto xml = parseBlob (saved);
+    ASSERT_NE (xml, nullptr);
+    // The framework takes the value from the last child with the parameter's id.
+    const juce::XmlElement* param = nullptr;
+    for (const auto* child : xml->getChildIterator())
+        if (child->getStringAttribute ("id") == "customDelayMS")
+            param = child;
+    ASSERT_NE (param, nullptr);
+    EXPECT_EQ (param->getDoubleAttribute ("value", -1.0), static_cast<double> (c.delayAfter));
+
+    std::unique_ptr<juce::AudioProcessor> other (createPluginFilter());
+    other->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_EQ (dynamic_cast<VantrelTest&> (*other).delayParameter->get(), c.delayAfter);
+    juce::MemoryBlock again;
+    other->getStateInformation (again);
+    EXPECT_EQ (again, saved) << "the saved state does not read back to the same bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Values,
+    LooseValueTest,
+    ::testing::Values (LooseValueCase { "a fraction of the current delay", "<PARAM id=\"customDelayMS\" value=\"40.2\"/>", 40, 40 },
+                       LooseValueCase { "a fraction of another delay", "<PARAM id=\"customDelayMS\" value=\"283.4\"/>", 40, 283 },
+                       LooseValueCase { "a delay beyond the range", "<PARAM id=\"customDelayMS\" value=\"5000\"/>", 1000, 1000 },
+                       LooseValueCase { "no delay at all", "", 40, 1000 },
+                       LooseValueCase { "the delay twice", "<PARAM id=\"customDelayMS\" value=\"7\"/><PARAM id=\"customDelayMS\" value=\"9\"/>", 40, 9 }));
 
 TEST_F (StateRoundTripTest, LengthFieldLargerThanTheDataReadsOnlyWhatIsThere)
 {

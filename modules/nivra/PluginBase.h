@@ -93,13 +93,31 @@ public:
     virtual void processAudio (juce::AudioBuffer<float>& buffer) = 0;
 
 protected:
-    /** The parameter tree as XML, copied under the tree's own lock. */
-    std::unique_ptr<juce::XmlElement> createStateXml() { return parameterTree.copyState().createXml(); }
+    /** The parameter tree as XML, copied under the tree's own lock, with every parameter's
+        value as the parameter holds it. A restored tree keeps the text it came with, also where
+        the parameter rounded or clamped it (40.2 for a whole number): saved as it came, the
+        state would not read back to the same bytes, and a value missing from it would read
+        back as the default. */
+    std::unique_ptr<juce::XmlElement> createStateXml()
+    {
+        auto xml = parameterTree.copyState().createXml();
+
+        if (xml != nullptr)
+            for (auto* parameter : getParameters())
+                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                    if (auto* element = boundElement (*xml, ranged->paramID))
+                        element->setAttribute ("value", juce::var (ranged->convertFrom0to1 (ranged->getValue())).toString());
+
+        return xml;
+    }
 
     /** The state held by a blob, or null when the blob is damaged or its root is not the
         tree's type (in any letter case): such a blob must change nothing. */
     std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInBytes) const
     {
+        if (! hasValidText (data, sizeInBytes))
+            return {};
+
         auto xml = getXmlFromBinary (data, sizeInBytes);
 
         if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterTree.state.getType().toString()))
@@ -111,6 +129,65 @@ protected:
     void restoreStateXml (const juce::XmlElement& xml) { parameterTree.replaceState (juce::ValueTree::fromXml (xml)); }
 
 private:
+    /** False for text the framework's XML reader must not be given, none of which the plug-in
+        ever writes, so such a blob counts as damaged: text that is not UTF-8, that does not end
+        with a tag, or with an ampersand that starts no well-formed reference (the reader runs
+        past the end of text that stops inside a character or a character reference, also
+        inside the text of an unknown entity), and a processing instruction or document type
+        after the XML declaration (one inside an element, written out or through an entity,
+        sends the reader into an endless loop). */
+    static bool hasValidText (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= 8)
+            return true;
+
+        const auto length = juce::jmin (sizeInBytes - 8, static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4))));
+        const auto* text = static_cast<const char*> (data) + 8;
+
+        if (length <= 0)
+            return true;
+
+        if (! juce::CharPointer_UTF8::isValidString (text, length))
+            return false;
+
+        // As the reader sees it: up to the first zero byte.
+        const auto document = juce::String::fromUTF8 (text, length);
+        const auto body = document.startsWith ("<?xml") ? document.fromFirstOccurrenceOf ("?>", false, false) : document;
+        return document.trimEnd().endsWithChar ('>') && ! body.contains ("<?") && ! body.containsIgnoreCase ("<!DOCTYPE")
+               && hasOnlyWellFormedReferences (document);
+    }
+
+    /** Every '&' starts "&name;", "&#digits;" or "&#xhexdigits;". */
+    static bool hasOnlyWellFormedReferences (const juce::String& document)
+    {
+        for (auto ampersand = document.indexOfChar ('&'); ampersand >= 0; ampersand = document.indexOfChar (ampersand + 1, '&'))
+        {
+            const auto semicolon = document.indexOfChar (ampersand + 1, ';');
+            if (semicolon < 0)
+                return false;
+
+            const auto name = document.substring (ampersand + 1, semicolon);
+            const auto hex = name.startsWithIgnoreCase ("#x");
+            const auto digits = hex ? name.substring (2) : name.startsWithChar ('#') ? name.substring (1) : juce::String();
+            const auto wellFormed = name.startsWithChar ('#')
+                                        ? digits.isNotEmpty() && digits.containsOnly (hex ? "0123456789abcdefABCDEF" : "0123456789")
+                                        : name.isNotEmpty() && name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_:.-");
+            if (! wellFormed)
+                return false;
+        }
+        return true;
+    }
+
+    /** The child the framework takes a parameter's value from: the last one with its id. */
+    static juce::XmlElement* boundElement (juce::XmlElement& xml, const juce::String& parameterId)
+    {
+        juce::XmlElement* bound = nullptr;
+        for (auto* child : xml.getChildIterator())
+            if (child->getStringAttribute ("id") == parameterId)
+                bound = child;
+        return bound;
+    }
+
     // Runs while the base is still being built: declareParameters must not touch instance data.
     static juce::AudioProcessorValueTreeState::ParameterLayout collectParameters()
     {

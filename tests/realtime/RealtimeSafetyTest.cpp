@@ -1,5 +1,7 @@
 // The audio thread must never allocate or lock. This program replaces the allocator and the
 // mutex entry points with counting versions, so a processBlock that reaches either shows up.
+// Under AddressSanitizer, which owns the allocator, it counts through the sanitizer's
+// allocation hook instead.
 
 #include "helpers/ProcessorFixture.h"
 
@@ -11,11 +13,23 @@
 #include <new>
 #include <pthread.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+    #define VANTREL_SANITIZER_OWNS_ALLOCATOR 1
+#elif defined(__has_feature)
+    #if __has_feature(address_sanitizer)
+        #define VANTREL_SANITIZER_OWNS_ALLOCATOR 1
+    #endif
+#endif
+
+#if VANTREL_SANITIZER_OWNS_ALLOCATOR
+    #include <sanitizer/allocator_interface.h>
+#else
 extern "C" void* __libc_malloc (size_t);
 extern "C" void* __libc_calloc (size_t, size_t);
 extern "C" void* __libc_realloc (void*, size_t);
 extern "C" void* __libc_memalign (size_t, size_t);
 extern "C" void __libc_free (void*);
+#endif
 
 namespace
 {
@@ -48,8 +62,21 @@ namespace
     };
 } // namespace
 
+#if VANTREL_SANITIZER_OWNS_ALLOCATOR
+namespace
+{
+    void countAllocation (const volatile void*, size_t) { noteAllocation(); }
+    void ignoreRelease (const volatile void*) {}
+
+    // Called for every allocation of the sanitizer's allocator, operator new included. The
+    // sanitizer installs nothing unless both hooks are given.
+    [[maybe_unused]] const int allocationHookInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, ignoreRelease);
+} // namespace
+#endif
+
 extern "C"
 {
+#if ! VANTREL_SANITIZER_OWNS_ALLOCATOR
     void* malloc (size_t size)
     {
         noteAllocation();
@@ -79,6 +106,7 @@ extern "C"
         *result = __libc_memalign (alignment, size);
         return *result != nullptr ? 0 : ENOMEM;
     }
+#endif
 
     int pthread_mutex_lock (pthread_mutex_t* mutex)
     {

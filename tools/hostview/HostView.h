@@ -16,6 +16,8 @@ struct InspectOptions
 /** Each view loads the module as a host of its format would, prints what that host sees
     and returns the process exit code. */
 int inspectVst3 (const InspectOptions& options);
+int inspectClap (const InspectOptions& options);
+int inspectAax (const InspectOptions& options);
 
 /** Runs the message loop for a moment, so work a host or plug-in posted gets done. */
 void pumpMessages (int milliseconds);

@@ -1,4 +1,4 @@
-#include "Inspect.h"
+#include "HostView.h"
 
 #include <iostream>
 
@@ -7,7 +7,7 @@ namespace
     void printUsage()
     {
         std::cout << "usage: vantrel-inspect [--rate HZ] [--delay-ms MS] <module>\n"
-                     "  module: a Vantrel.vst3 bundle\n"
+                     "  module: a Vantrel.vst3 bundle, a Vantrel.clap file or a Vantrel.aaxplugin bundle\n"
                      "  --rate      sample rate to prepare at (default 48000)\n"
                      "  --delay-ms  delay to set before preparing, 0 to 1000 (default: the plug-in's own)\n";
     }
@@ -82,6 +82,12 @@ int main (int argc, char* argv[])
 
     if (extension == ".vst3")
         return inspectVst3 (*options);
+
+    if (extension == ".clap")
+        return inspectClap (*options);
+
+    if (extension == ".aaxplugin")
+        return inspectAax (*options);
 
     std::cerr << "not a module this tool knows: " << options->module.getFullPathName() << "\n";
     return 1;

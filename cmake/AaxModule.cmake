@@ -1,0 +1,135 @@
+# The AAX module, built on our own stand-in for the AAX host interface (formats/aax; the
+# SDK is not public): the bundle, its install rule, the host side that the inspector and the
+# test host load it with, and the test host itself.
+
+set (VANTREL_AAX_DIR "${CMAKE_CURRENT_SOURCE_DIR}/formats/aax")
+
+# Host side: loads a module bundle and records its description. Links nothing of the plug-in.
+set (VANTREL_AAX_INTERFACE_HEADERS
+    formats/aax/interface/AaxEntryPoints.h
+    formats/aax/interface/AaxHost.h
+    formats/aax/interface/AaxInterface.h
+    formats/aax/interface/AaxPlugin.h
+    formats/aax/interface/AaxTypes.h)
+
+set (VANTREL_AAX_HOST_SOURCES
+    ${VANTREL_AAX_INTERFACE_HEADERS}
+    formats/aax/host/DescriptionRecorder.h
+    formats/aax/host/DescriptionRecorder.cpp
+    formats/aax/host/HostText.h
+    formats/aax/host/HostText.cpp
+    formats/aax/host/LoadedModule.h
+    formats/aax/host/LoadedModule.cpp)
+
+add_library (VantrelAaxHost STATIC ${VANTREL_AAX_HOST_SOURCES})
+target_include_directories (VantrelAaxHost PUBLIC "${VANTREL_AAX_DIR}")
+target_link_libraries (VantrelAaxHost PUBLIC ${CMAKE_DL_LIBS})
+vantrel_strict_warnings (${VANTREL_AAX_HOST_SOURCES})
+
+# The bundle around the binary follows each platform's convention for AAX plug-ins.
+if (WIN32)
+    set (VANTREL_AAX_BINARY_DIR "Contents/x64")
+    set (VANTREL_AAX_BINARY_SUFFIX ".aaxplugin")
+    set (VANTREL_AAX_INSTALL_DIR "${VANTREL_USER_PLUGIN_ROOT}/Avid/Audio/Plug-Ins")
+elseif (APPLE)
+    set (VANTREL_AAX_BINARY_DIR "Contents/MacOS")
+    set (VANTREL_AAX_BINARY_SUFFIX "")
+    set (VANTREL_AAX_INSTALL_DIR "$ENV{HOME}/Library/Application Support/Avid/Audio/Plug-Ins")
+else()
+    set (VANTREL_AAX_BINARY_DIR "Contents/${CMAKE_SYSTEM_PROCESSOR}-linux")
+    set (VANTREL_AAX_BINARY_SUFFIX ".so")
+    set (VANTREL_AAX_INSTALL_DIR "$ENV{HOME}/.aax")
+endif()
+
+set (VANTREL_AAX_BUNDLE "${CMAKE_BINARY_DIR}/Vantrel_artefacts/$<CONFIG>/AAX/${VANTREL_PRODUCT_NAME}.aaxplugin")
+
+set (VANTREL_AAX_MODULE_SOURCES
+    ${VANTREL_AAX_INTERFACE_HEADERS}
+    formats/aax/module/AaxEntry.cpp
+    formats/aax/module/ChunkStore.h
+    formats/aax/module/ChunkStore.cpp
+    formats/aax/module/EffectDescription.h
+    formats/aax/module/EffectDescription.cpp
+    formats/aax/module/LatencyReporter.h
+    formats/aax/module/LatencyReporter.cpp
+    formats/aax/module/ModuleRuntime.h
+    formats/aax/module/ModuleRuntime.cpp
+    formats/aax/module/ParameterChunk.h
+    formats/aax/module/ParameterChunk.cpp
+    formats/aax/module/ParameterTable.h
+    formats/aax/module/ParameterTable.cpp
+    formats/aax/module/PluginGui.h
+    formats/aax/module/PluginGui.cpp
+    formats/aax/module/PluginInstance.h
+    formats/aax/module/PluginInstance.cpp
+    formats/aax/module/StemFormats.h
+    formats/aax/module/StemFormats.cpp)
+
+add_library (Vantrel_AAX MODULE ${VANTREL_AAX_MODULE_SOURCES})
+target_link_libraries (Vantrel_AAX PRIVATE VantrelPlugin)
+vantrel_strict_warnings (${VANTREL_AAX_MODULE_SOURCES})
+
+set_target_properties (Vantrel_AAX PROPERTIES
+    OUTPUT_NAME "${VANTREL_PRODUCT_NAME}"
+    PREFIX ""
+    SUFFIX "${VANTREL_AAX_BINARY_SUFFIX}"
+    # A generator expression keeps multi-config generators from adding a folder per config.
+    LIBRARY_OUTPUT_DIRECTORY "$<1:${VANTREL_AAX_BUNDLE}/${VANTREL_AAX_BINARY_DIR}>"
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN TRUE
+    VANTREL_AAX_BUNDLE_DIR "${VANTREL_AAX_BUNDLE}")
+
+# Only the seven entry points leave the module: the framework inside must never bind to a
+# host's own copy of it.
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set (VANTREL_AAX_EXPORTS "${VANTREL_AAX_DIR}/module/exports.map")
+    target_link_options (Vantrel_AAX PRIVATE
+        -Wl,--no-undefined
+        "-Wl,--version-script=${VANTREL_AAX_EXPORTS}")
+    set_property (TARGET Vantrel_AAX APPEND PROPERTY LINK_DEPENDS "${VANTREL_AAX_EXPORTS}")
+elseif (APPLE)
+    set (VANTREL_AAX_EXPORTS "${CMAKE_BINARY_DIR}/generated/aax_exports.txt")
+    file (WRITE "${VANTREL_AAX_EXPORTS}"
+        "_ACFStartup\n_ACFRegisterPlugin\n_ACFRegisterComponent\n_ACFGetClassFactory\n"
+        "_ACFCanUnloadNow\n_ACFShutdown\n_ACFGetSDKVersion\n")
+    target_link_options (Vantrel_AAX PRIVATE "LINKER:-exported_symbols_list,${VANTREL_AAX_EXPORTS}")
+endif()
+
+install (DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_AAX,VANTREL_AAX_BUNDLE_DIR>>"
+    DESTINATION "${VANTREL_AAX_INSTALL_DIR}"
+    COMPONENT plugins
+    USE_SOURCE_PERMISSIONS)
+
+# The inspector's AAX view loads the module through the host side.
+target_sources (vantrel-inspect PRIVATE tools/hostview/AaxView.cpp)
+target_link_libraries (vantrel-inspect PRIVATE VantrelAaxHost)
+vantrel_strict_warnings (tools/hostview/AaxView.cpp)
+
+if (BUILD_TESTING)
+    find_package (X11 REQUIRED)
+
+    vantrel_add_test (AaxHostTests
+        tests/aax/AaxTestHost.h
+        tests/aax/AaxTestHost.cpp
+        tests/aax/ModuleEntryTest.cpp
+        tests/aax/EffectDescriptionTest.cpp
+        tests/aax/ParameterTest.cpp
+        tests/aax/LatencyReportTest.cpp
+        tests/aax/ChunkTest.cpp
+        tests/aax/BypassTest.cpp
+        tests/aax/EditorWindowTest.cpp)
+    target_link_libraries (AaxHostTests PRIVATE VantrelAaxHost X11::X11)
+    target_compile_definitions (AaxHostTests PRIVATE
+        VANTREL_AAX_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_AAX,VANTREL_AAX_BUNDLE_DIR>>")
+    add_dependencies (AaxHostTests Vantrel_AAX)
+
+    vantrel_check_exports (AaxModuleExportsOnlyTheEntryPoints Vantrel_AAX
+        ACFStartup ACFRegisterPlugin ACFRegisterComponent ACFGetClassFactory ACFCanUnloadNow ACFShutdown ACFGetSDKVersion)
+
+    add_test (NAME InspectorReportsAaxLatency
+        COMMAND vantrel-inspect --rate 44100 --delay-ms 350 "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_AAX,VANTREL_AAX_BUNDLE_DIR>>")
+    set_tests_properties (InspectorReportsAaxLatency PROPERTIES
+        PASS_REGULAR_EXPRESSION "latency: 15434 samples at 44100 Hz \\(350 ms\\)"
+        FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
+endif()

@@ -1,0 +1,3 @@
+# Host threads and the message thread on one processor at once. Runs in every build; the
+# ThreadSanitizer build (scripts/sanitize.sh) builds and runs only this suite.
+vantrel_add_test (ConcurrencyTests tests/concurrency/ConcurrentHostTest.cpp)

@@ -1,0 +1,126 @@
+# The VST3 module: the framework's binding, whose factory we wrap to add the plug-in
+# compatibility class and to check stored states before the framework's audio module reads
+# them, and an export list that leaves only the module's entry points.
+# Also the VST3 view of the inspector and the tests that host the built module.
+
+set (VANTREL_VST3_SDK_DIR "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
+
+# vantrel_vst3_interface_code (<sources>...): VST3 interfaces have no virtual destructor
+# (objects are released, never deleted through an interface pointer), so the strict set's
+# destructor check does not apply to code that implements them.
+function (vantrel_vst3_interface_code)
+    if (CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        set_property (SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -Wno-non-virtual-dtor)
+    endif()
+endfunction()
+
+set (VANTREL_VST3_SOURCES
+    formats/vst3/ComponentGuard.h
+    formats/vst3/ComponentGuard.cpp
+    formats/vst3/PluginCompatibility.h
+    formats/vst3/PluginCompatibility.cpp
+    formats/vst3/StateStream.h
+    formats/vst3/StateStream.cpp
+    formats/vst3/StoredState.h
+    formats/vst3/StoredState.cpp
+    formats/vst3/Vst3Factory.h
+    formats/vst3/Vst3Factory.cpp
+    formats/vst3/Vst3Entry.cpp)
+
+target_sources (Vantrel_VST3 PRIVATE ${VANTREL_VST3_SOURCES})
+vantrel_strict_warnings (${VANTREL_VST3_SOURCES})
+vantrel_vst3_interface_code (${VANTREL_VST3_SOURCES})
+
+# The SDK headers are not written for our warning set.
+target_include_directories (Vantrel_VST3 SYSTEM PRIVATE "${VANTREL_VST3_SDK_DIR}")
+
+# The framework's factory export gets another name in its own source only; our
+# GetPluginFactory wraps it.
+set (VANTREL_FRAMEWORK_PLUGIN_FACTORY vantrelFrameworkPluginFactory)
+set_source_files_properties ("${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
+    TARGET_DIRECTORY Vantrel_VST3
+    PROPERTIES COMPILE_DEFINITIONS "GetPluginFactory=${VANTREL_FRAMEWORK_PLUGIN_FACTORY}")
+set_source_files_properties (formats/vst3/Vst3Entry.cpp
+    PROPERTIES COMPILE_DEFINITIONS "VANTREL_FRAMEWORK_PLUGIN_FACTORY=${VANTREL_FRAMEWORK_PLUGIN_FACTORY}")
+
+# Without a list, the renamed framework factory and the C++ library's template
+# instantiations would be exported too.
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set (exportList "${CMAKE_CURRENT_SOURCE_DIR}/formats/vst3/Vst3Exports.map")
+    target_link_options (Vantrel_VST3 PRIVATE "LINKER:--version-script=${exportList}")
+    set_property (TARGET Vantrel_VST3 APPEND PROPERTY LINK_DEPENDS "${exportList}")
+elseif (APPLE)
+    set (exportList "${CMAKE_CURRENT_SOURCE_DIR}/formats/vst3/Vst3Exports.txt")
+    target_link_options (Vantrel_VST3 PRIVATE "LINKER:-exported_symbols_list,${exportList}")
+    set_property (TARGET Vantrel_VST3 APPEND PROPERTY LINK_DEPENDS "${exportList}")
+endif()
+
+# The inspector's VST3 view reads the factory and an instance through the SDK's interfaces.
+target_include_directories (vantrel-inspect SYSTEM PRIVATE "${VANTREL_VST3_SDK_DIR}")
+
+set (VANTREL_VST3_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+
+# A host of our own that loads the built bundle and speaks only VST3 to it, shared by the
+# tests and the benchmarks. The SDK's implementation files it needs come with the plug-in
+# library's VST3 hosting.
+set (VANTREL_VST3_HOST_SOURCES
+    tests/vst3/helpers/HostStream.h
+    tests/vst3/helpers/HostStream.cpp
+    tests/vst3/helpers/PluginInstance.h
+    tests/vst3/helpers/PluginInstance.cpp
+    tests/vst3/helpers/RestartRecorder.h
+    tests/vst3/helpers/RestartRecorder.cpp
+    tests/vst3/helpers/Vst3Module.h
+    tests/vst3/helpers/Vst3Module.cpp)
+add_library (Vst3TestHost STATIC ${VANTREL_VST3_HOST_SOURCES})
+vantrel_strict_warnings (${VANTREL_VST3_HOST_SOURCES})
+vantrel_vst3_interface_code (${VANTREL_VST3_HOST_SOURCES})
+add_dependencies (Vst3TestHost Vantrel_VST3)
+target_include_directories (Vst3TestHost PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_include_directories (Vst3TestHost SYSTEM PUBLIC "${VANTREL_VST3_SDK_DIR}")
+target_compile_definitions (Vst3TestHost PUBLIC VANTREL_VST3_BUNDLE="${VANTREL_VST3_BUNDLE}")
+target_link_libraries (Vst3TestHost PUBLIC VantrelPlugin ${CMAKE_DL_LIBS})
+
+if (TARGET vantrel-benchmarks)
+    target_sources (vantrel-benchmarks PRIVATE benchmarks/Vst3LoadBenchmarks.cpp)
+    vantrel_strict_warnings (benchmarks/Vst3LoadBenchmarks.cpp)
+    vantrel_vst3_interface_code (benchmarks/Vst3LoadBenchmarks.cpp)
+    target_link_libraries (vantrel-benchmarks PRIVATE Vst3TestHost)
+endif()
+
+if (BUILD_TESTING)
+    set (bundle "${VANTREL_VST3_BUNDLE}")
+
+    set (VANTREL_VST3_TEST_SOURCES
+        tests/vst3/BusArrangementTest.cpp
+        tests/vst3/DamagedTrailerTest.cpp
+        tests/vst3/FactoryTest.cpp
+        tests/vst3/FrameworkHostTest.cpp
+        tests/vst3/LatencyTest.cpp
+        tests/vst3/ParameterTest.cpp
+        tests/vst3/ProcessTest.cpp
+        tests/vst3/StateTest.cpp
+        tests/vst3/helpers/ForeignThreadAssertions.h
+        tests/vst3/helpers/ForeignThreadAssertions.cpp
+        tests/vst3/helpers/StateBytes.h
+        tests/vst3/helpers/StateBytes.cpp
+        tests/vst3/helpers/Vst3Fixtures.h
+        tests/vst3/helpers/Vst3Fixtures.cpp)
+    vantrel_add_test (Vst3HostTests ${VANTREL_VST3_TEST_SOURCES})
+    vantrel_vst3_interface_code (${VANTREL_VST3_TEST_SOURCES})
+    target_link_libraries (Vst3HostTests PRIVATE Vst3TestHost)
+
+    vantrel_check_exports (Vst3ModuleExportsOnlyItsEntryPoints Vantrel_VST3 GetPluginFactory ModuleEntry ModuleExit)
+
+    # The inspector's VST3 view: the three classes in order, and the parameter flags.
+    add_test (NAME InspectorListsTheThreeVst3Classes COMMAND vantrel-inspect "${bundle}")
+    set_tests_properties (InspectorListsTheThreeVst3Classes PROPERTIES PASS_REGULAR_EXPRESSION
+        "0  ABCDEF019182FAEB4F726279436D7730  Audio Module Class.*1  ABCDEF011234ABCD4F726279436D7730  Component Controller Class.*2  ABCDEF01C0DEF00D4F726279436D7730  Plugin Compatibility Class")
+    add_test (NAME InspectorShowsTheDelayIsNotAutomatable COMMAND vantrel-inspect "${bundle}")
+    set_tests_properties (InspectorShowsTheDelayIsNotAutomatable PROPERTIES PASS_REGULAR_EXPRESSION
+        "0x190CE9B8 \\(420276664\\)  \"Custom Delay \\(ms\\)\"[^\n]*flags: none\n    0x62797073 \\(1652125811\\)  \"Bypass\"[^\n]*flags: can automate, bypass")
+
+    # VST3 hosts on Linux restore states from a thread other than the plug-in's message thread.
+    target_sources (ProcessorTests PRIVATE tests/StateRestoreThreadTest.cpp)
+    vantrel_strict_warnings (tests/StateRestoreThreadTest.cpp)
+endif()

@@ -1,0 +1,243 @@
+#include "ParameterBridge.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantrel::clap
+{
+namespace
+{
+    thread_local bool deliveringHostValue = false;
+
+    juce::String groupPath (const juce::AudioProcessor& processor, juce::AudioProcessorParameter& parameter)
+    {
+        juce::StringArray names;
+        for (const auto* group : processor.getParameterTree().getGroupsForParameter (&parameter))
+            names.add (group->getName());
+
+        return names.joinIntoString ("/");
+    }
+
+    template <typename Event>
+    Event makeEvent (uint16_t type, clap_id id) noexcept
+    {
+        Event event {};
+        event.header.size = sizeof (Event);
+        event.header.time = 0;
+        event.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+        event.header.type = type;
+        event.header.flags = 0;
+        event.param_id = id;
+        return event;
+    }
+} // namespace
+
+ParameterBridge::ParameterBridge (juce::AudioProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        auto entry = std::make_unique<Entry>();
+        entry->parameter = parameter;
+        entry->module = groupPath (processor, *parameter);
+
+        // Processors without parameter identifiers fall back to the index, as hosts of
+        // other formats see them.
+        if (const auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            entry->id = idFor (withId->getParameterID());
+        else
+            entry->id = static_cast<clap_id> (parameter->getParameterIndex());
+
+        byId.emplace_back (entry->id, entry.get());
+        entries.push_back (std::move (entry));
+    }
+
+    std::sort (byId.begin(), byId.end(), [] (const auto& a, const auto& b)
+               { return a.first < b.first; });
+}
+
+clap_id ParameterBridge::idFor (const juce::String& parameterId) noexcept
+{
+    return static_cast<clap_id> (static_cast<juce::uint32> (parameterId.hashCode()));
+}
+
+ParameterBridge::Entry* ParameterBridge::find (clap_id id) const noexcept
+{
+    const auto it = std::lower_bound (byId.begin(), byId.end(), id, [] (const auto& item, clap_id wanted)
+                                      { return item.first < wanted; });
+    return it != byId.end() && it->first == id ? it->second : nullptr;
+}
+
+ParameterBridge::Entry* ParameterBridge::atIndex (int parameterIndex) const noexcept
+{
+    if (parameterIndex < 0 || static_cast<size_t> (parameterIndex) >= entries.size())
+        return nullptr;
+
+    return entries[static_cast<size_t> (parameterIndex)].get();
+}
+
+//==============================================================================
+bool ParameterBridge::getInfo (uint32_t index, clap_param_info_t& info) const
+{
+    if (index >= entries.size())
+        return false;
+
+    const auto& entry = *entries[index];
+    auto& parameter = *entry.parameter;
+
+    info = {};
+    info.id = entry.id;
+    info.flags = parameter.isAutomatable() ? static_cast<clap_param_info_flags> (CLAP_PARAM_IS_AUTOMATABLE) : 0u;
+    info.cookie = nullptr;
+    parameter.getName (CLAP_NAME_SIZE - 1).copyToUTF8 (info.name, sizeof (info.name));
+    entry.module.copyToUTF8 (info.module, sizeof (info.module));
+
+    // The framework reports no parameter of ours as discrete, so every value crosses
+    // the boundary normalised.
+    info.min_value = 0.0;
+    info.max_value = 1.0;
+    info.default_value = static_cast<double> (parameter.getDefaultValue());
+    return true;
+}
+
+bool ParameterBridge::getValue (clap_id id, double& value) const
+{
+    const auto* entry = find (id);
+    if (entry == nullptr)
+        return false;
+
+    value = static_cast<double> (entry->parameter->getValue());
+    return true;
+}
+
+bool ParameterBridge::valueToText (clap_id id, double value, char* buffer, uint32_t capacity) const
+{
+    const auto* entry = find (id);
+    if (entry == nullptr || buffer == nullptr || capacity == 0 || !std::isfinite (value))
+        return false;
+
+    const auto normalised = static_cast<float> (juce::jlimit (0.0, 1.0, value));
+    const auto text = entry->parameter->getText (normalised, static_cast<int> (std::min (capacity - 1, 1024u)));
+    text.copyToUTF8 (buffer, capacity);
+    return true;
+}
+
+bool ParameterBridge::textToValue (clap_id id, const char* text, double& value) const
+{
+    const auto* entry = find (id);
+    if (entry == nullptr || text == nullptr)
+        return false;
+
+    value = static_cast<double> (entry->parameter->getValueForText (juce::String::fromUTF8 (text)));
+    return true;
+}
+
+//==============================================================================
+bool ParameterBridge::applyHostEvents (const clap_input_events_t* events) noexcept
+{
+    if (events == nullptr || events->size == nullptr || events->get == nullptr)
+        return false;
+
+    auto anyChanged = false;
+    const auto count = events->size (events);
+
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const auto* header = events->get (events, i);
+
+        if (header == nullptr || header->space_id != CLAP_CORE_EVENT_SPACE_ID || header->type != CLAP_EVENT_PARAM_VALUE || header->size < sizeof (clap_event_param_value_t))
+            continue;
+
+        const auto& event = *reinterpret_cast<const clap_event_param_value_t*> (header);
+        auto* entry = find (event.param_id);
+
+        if (entry == nullptr || !std::isfinite (event.value))
+            continue;
+
+        // Comparing after the store catches values the parameter snaps to what it had.
+        auto& parameter = *entry->parameter;
+        const auto before = parameter.getValue();
+        parameter.setValue (static_cast<float> (juce::jlimit (0.0, 1.0, event.value)));
+
+        if (parameter.getValue() != before)
+        {
+            entry->hostValuePending = true;
+            anyChanged = true;
+        }
+    }
+
+    return anyChanged;
+}
+
+void ParameterBridge::deliverHostValues()
+{
+    for (auto& entry : entries)
+    {
+        if (!entry->hostValuePending.exchange (false))
+            continue;
+
+        const juce::ScopedValueSetter<bool> delivering (deliveringHostValue, true);
+        entry->parameter->sendValueChangedMessageToListeners (entry->parameter->getValue());
+    }
+}
+
+bool ParameterBridge::isDeliveringHostValue() noexcept
+{
+    return deliveringHostValue;
+}
+
+//==============================================================================
+bool ParameterBridge::pluginChangedValue (int parameterIndex, float value) noexcept
+{
+    auto* entry = atIndex (parameterIndex);
+    if (entry == nullptr || deliveringHostValue)
+        return false;
+
+    entry->pluginValue = value;
+    entry->pluginValuePending = true;
+    return true;
+}
+
+bool ParameterBridge::pluginChangedGesture (int parameterIndex, bool starting) noexcept
+{
+    auto* entry = atIndex (parameterIndex);
+    if (entry == nullptr)
+        return false;
+
+    (starting ? entry->gestureBeginPending : entry->gestureEndPending) = true;
+    return true;
+}
+
+void ParameterBridge::writeOutputEvents (const clap_output_events_t* events) noexcept
+{
+    if (events == nullptr || events->try_push == nullptr)
+        return;
+
+    for (auto& entry : entries)
+    {
+        // A whole gesture between two calls still reaches the host as begin, value, end.
+        if (entry->gestureBeginPending.exchange (false))
+        {
+            const auto begin = makeEvent<clap_event_param_gesture_t> (CLAP_EVENT_PARAM_GESTURE_BEGIN, entry->id);
+            events->try_push (events, &begin.header);
+        }
+
+        if (entry->pluginValuePending.exchange (false))
+        {
+            auto value = makeEvent<clap_event_param_value_t> (CLAP_EVENT_PARAM_VALUE, entry->id);
+            value.cookie = nullptr;
+            value.note_id = -1;
+            value.port_index = -1;
+            value.channel = -1;
+            value.key = -1;
+            value.value = static_cast<double> (entry->pluginValue.load());
+            events->try_push (events, &value.header);
+        }
+
+        if (entry->gestureEndPending.exchange (false))
+        {
+            const auto end = makeEvent<clap_event_param_gesture_t> (CLAP_EVENT_PARAM_GESTURE_END, entry->id);
+            events->try_push (events, &end.header);
+        }
+    }
+}
+} // namespace vantrel::clap

@@ -1,0 +1,256 @@
+// The editor inside a host's X11 window, and the run loop the host lends the framework.
+
+#include "ClapTestHost.h"
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cstring>
+
+using namespace clap_test;
+
+namespace
+{
+struct ApiCase
+{
+    const char* api;
+    bool floating;
+    bool supported;
+};
+
+std::ostream& operator<< (std::ostream& os, const ApiCase& c) { return os << (c.api != nullptr ? c.api : "null") << (c.floating ? " floating" : " embedded"); }
+
+/** Every X error in the process, whichever connection caused it: hosts keep running
+    when a plug-in's request fails, and a clean editor causes none. */
+std::atomic<int> xErrors {0};
+
+int recordXError (Display*, XErrorEvent*)
+{
+    ++xErrors;
+    return 0;
+}
+
+/** The host's own window on its own display connection, as a host would make it. */
+struct HostWindow
+{
+    HostWindow()
+    {
+        XSetErrorHandler (recordXError);
+
+        // A busy virtual server can turn a connection away for a moment.
+        for (int attempt = 0; attempt < 100 && display == nullptr; ++attempt)
+        {
+            display = XOpenDisplay (nullptr);
+            if (display == nullptr)
+                std::this_thread::sleep_for (20ms);
+        }
+
+        if (display == nullptr)
+            throw std::runtime_error ("no X display");
+
+        // The test display has no window manager; a desktop's would have made these,
+        // and the framework uses them without creating them.
+        for (const auto* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
+            XInternAtom (display, name, False);
+
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 800, 800, 0, 0, 0);
+        XMapWindow (display, window);
+        XSync (display, False);
+    }
+
+    ~HostWindow()
+    {
+        XDestroyWindow (display, window);
+        XCloseDisplay (display);
+    }
+
+    std::vector<Window> children() const
+    {
+        Window root = 0, parent = 0;
+        Window* list = nullptr;
+        unsigned int count = 0;
+        XSync (display, False);
+
+        std::vector<Window> result;
+        if (XQueryTree (display, window, &root, &parent, &list, &count) != 0 && list != nullptr)
+        {
+            result.assign (list, list + count);
+            XFree (list);
+        }
+        return result;
+    }
+
+    std::pair<unsigned int, unsigned int> sizeOf (Window child) const
+    {
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (display, child, &attributes);
+        return {static_cast<unsigned int> (attributes.width), static_cast<unsigned int> (attributes.height)};
+    }
+
+    Display* display = nullptr;
+    Window window = 0;
+};
+} // namespace
+
+class ClapEditorApi : public ::testing::TestWithParam<ApiCase>
+{
+};
+
+TEST_P (ClapEditorApi, OnlyEmbeddedX11)
+{
+    TestHost host;
+    const auto& plugin = host.createPlugin();
+    const auto& gui = host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+
+    EXPECT_EQ (gui.is_api_supported (&plugin, GetParam().api, GetParam().floating), GetParam().supported);
+}
+
+const ApiCase apiCases[] = {
+    {"x11", false, true},
+    {"x11", true, false},
+    {"wayland", false, false},
+    {"win32", false, false},
+    {"cocoa", false, false},
+    {nullptr, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P (Apis, ClapEditorApi, ::testing::ValuesIn (apiCases));
+
+TEST (ClapEditor, PrefersEmbeddedX11AndRefusesFloatingCreation)
+{
+    TestHost host;
+    const auto& plugin = host.createPlugin();
+    const auto& gui = host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE (gui.get_preferred_api (&plugin, &api, &floating));
+    EXPECT_STREQ (api, "x11");
+    EXPECT_FALSE (floating);
+
+    EXPECT_FALSE (gui.create (&plugin, "x11", true));
+    uint32_t width = 0, height = 0;
+    EXPECT_FALSE (gui.get_size (&plugin, &width, &height)) << "no editor was made";
+}
+
+//==============================================================================
+namespace
+{
+struct LoopCase
+{
+    const char* name;
+    HostOffers offers;
+};
+
+std::ostream& operator<< (std::ostream& os, const LoopCase& c) { return os << c.name; }
+
+HostOffers timersOnly()
+{
+    HostOffers offers;
+    offers.posixFdSupport = false;
+    return offers;
+}
+} // namespace
+
+class ClapEditorEmbedding : public ::testing::TestWithParam<LoopCase>
+{
+};
+
+TEST_P (ClapEditorEmbedding, ShowsTheEditorInsideTheHostWindowAtItsOwnSize)
+{
+    HostWindow window;
+    TestHost host (GetParam().offers);
+    const auto& plugin = host.createPlugin();
+    const auto& gui = host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+
+    ASSERT_TRUE (gui.create (&plugin, "x11", false));
+
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui.get_size (&plugin, &width, &height));
+    EXPECT_GT (width, 0u);
+    EXPECT_GT (height, 0u);
+
+    clap_window_t parent {};
+    parent.api = "x11";
+    parent.x11 = window.window;
+    ASSERT_TRUE (gui.set_parent (&plugin, &parent));
+    ASSERT_TRUE (gui.show (&plugin));
+
+    // The framework maps its window while its messages run, through whatever loop there is.
+    const auto embedded = [&]
+    { return window.children().size() == 1; };
+    ASSERT_TRUE (host.pumpUntil (embedded)) << "no window inside the host's";
+    const auto child = window.children().front();
+    EXPECT_EQ (window.sizeOf (child), std::make_pair (width, height));
+
+    ASSERT_TRUE (gui.hide (&plugin));
+    gui.destroy (&plugin);
+    const auto gone = [&]
+    { return window.children().empty(); };
+    EXPECT_TRUE (host.pumpUntil (gone)) << "the editor's window outlived destroy";
+
+    EXPECT_TRUE (host.recorded().offMainThreadCalls.empty()) << host.recorded().offMainThreadCalls.front();
+    EXPECT_EQ (xErrors.load(), 0) << "X requests that failed";
+}
+
+const LoopCase runLoops[] = {
+    {"descriptors", HostOffers {}},
+    {"timers", timersOnly()},
+    {"none", HostOffers::withoutRunLoop()},
+};
+
+INSTANTIATE_TEST_SUITE_P (RunLoops, ClapEditorEmbedding, ::testing::ValuesIn (runLoops));
+
+//==============================================================================
+TEST (ClapRunLoop, TheFrameworkUsesDescriptorsWhenOfferedElseATimerElseItsOwnThread)
+{
+    {
+        TestHost host;
+        host.createPlugin();
+        const auto record = host.recorded();
+        EXPECT_FALSE (record.fds.empty()) << "the framework's message queue at least";
+        EXPECT_TRUE (record.timers.empty());
+        for (const auto& [fd, flags] : record.fds)
+            EXPECT_EQ (flags, static_cast<clap_posix_fd_flags_t> (CLAP_POSIX_FD_READ)) << "descriptor " << fd;
+    }
+    {
+        TestHost host (timersOnly());
+        host.createPlugin();
+        const auto record = host.recorded();
+        ASSERT_EQ (record.timers.size(), 1u);
+        EXPECT_EQ (record.timers.begin()->second, 10u);
+    }
+    {
+        TestHost host (HostOffers::withoutRunLoop());
+        host.createPlugin();
+        const auto record = host.recorded();
+        EXPECT_TRUE (record.fds.empty());
+        EXPECT_TRUE (record.timers.empty());
+    }
+}
+
+TEST (ClapRunLoop, RegistrationsAreReleasedAndTheNextInstanceTakesOver)
+{
+    TestHost first;
+    first.createPlugin();
+    TestHost second;
+    const auto& plugin = second.createPlugin();
+
+    // One instance drives the loop for the whole module.
+    ASSERT_FALSE (first.recorded().fds.empty());
+    EXPECT_TRUE (second.recorded().fds.empty());
+
+    first.destroyPlugin();
+    EXPECT_TRUE (first.recorded().fds.empty()) << "descriptors left registered with a host whose plug-in is gone";
+    ASSERT_FALSE (second.recorded().fds.empty());
+
+    // The survivor's messages still run: a delay change reaches its host.
+    ASSERT_TRUE (second.activate (48000.0));
+    InputEvents events;
+    events.addParamValue (delayParamId, 0.5);
+    ASSERT_EQ (processOnAudioThread (plugin, events), CLAP_PROCESS_CONTINUE);
+    const auto updated = [&]
+    { return second.latency() == 24000u; };
+    EXPECT_TRUE (second.pumpUntil (updated));
+    second.deactivate();
+}

@@ -1,0 +1,384 @@
+#include "ClapTestHost.h"
+
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <cstring>
+
+namespace clap_test
+{
+ClapModule& ClapModule::get()
+{
+    static ClapModule module;
+    return module;
+}
+
+ClapModule::ClapModule()
+{
+    handle = dlopen (VANTREL_CLAP_MODULE, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        throw std::runtime_error (std::string ("cannot load the module: ") + dlerror());
+
+    entryPoint = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));
+    if (entryPoint == nullptr || !entryPoint->init (VANTREL_CLAP_MODULE))
+        throw std::runtime_error ("the module has no working clap_entry");
+
+    pluginFactory = static_cast<const clap_plugin_factory_t*> (entryPoint->get_factory (CLAP_PLUGIN_FACTORY_ID));
+    if (pluginFactory == nullptr)
+        throw std::runtime_error ("the module has no plug-in factory");
+}
+
+ClapModule::~ClapModule()
+{
+    entryPoint->deinit();
+    dlclose (handle);
+}
+
+//==============================================================================
+/** The host's side of every extension it offers; each call is recorded. */
+struct TestHost::Callbacks
+{
+    template <typename Fn>
+    static auto recording (const clap_host_t* h, Fn&& fn)
+    {
+        auto& me = self (h);
+        const std::lock_guard<std::mutex> guard (me.lock);
+        return fn (me.record);
+    }
+
+    static void CLAP_ABI requestRestart (const clap_host_t* h)
+    {
+        recording (h, [] (Recorded& r)
+                   { ++r.restartRequests; });
+    }
+
+    static void CLAP_ABI requestProcess (const clap_host_t*) {}
+    static void CLAP_ABI requestCallback (const clap_host_t* h) { self (h).callbackRequested = true; }
+
+    static void CLAP_ABI latencyChanged (const clap_host_t* h)
+    {
+        self (h).onMainThreadOnly ("latency changed");
+        recording (h, [] (Recorded& r)
+                   { r.latencyChanged.push_back (std::this_thread::get_id()); });
+    }
+
+    static void CLAP_ABI log (const clap_host_t* h, clap_log_severity severity, const char* message)
+    {
+        recording (h, [&] (Recorded& r)
+                   { r.logs.emplace_back (severity, message); });
+    }
+
+    static bool CLAP_ABI isMainThread (const clap_host_t* h) { return std::this_thread::get_id() == self (h).mainThread; }
+    static bool CLAP_ABI isAudioThread (const clap_host_t* h) { return !isMainThread (h); }
+
+    static void CLAP_ABI rescan (const clap_host_t* h, clap_param_rescan_flags)
+    {
+        self (h).onMainThreadOnly ("params rescan");
+        recording (h, [] (Recorded& r)
+                   { ++r.paramRescans; });
+    }
+
+    static void CLAP_ABI clear (const clap_host_t* h, clap_id, clap_param_clear_flags) { self (h).onMainThreadOnly ("params clear"); }
+
+    static void CLAP_ABI requestFlush (const clap_host_t* h)
+    {
+        recording (h, [] (Recorded& r)
+                   { ++r.flushRequests; });
+    }
+
+    static void CLAP_ABI markDirty (const clap_host_t* h) { self (h).onMainThreadOnly ("state mark_dirty"); }
+
+    static void CLAP_ABI resizeHintsChanged (const clap_host_t*) {}
+    static bool CLAP_ABI requestResize (const clap_host_t*, uint32_t, uint32_t) { return false; }
+    static bool CLAP_ABI requestShowOrHide (const clap_host_t*) { return false; }
+    static void CLAP_ABI closed (const clap_host_t*, bool) {}
+
+    static bool CLAP_ABI registerTimer (const clap_host_t* h, uint32_t period, clap_id* timerId)
+    {
+        self (h).onMainThreadOnly ("register_timer");
+        const auto add = [&] (Recorded& r)
+        {
+            *timerId = self (h).nextTimerId++;
+            r.timers[*timerId] = period;
+            return true;
+        };
+        return recording (h, add);
+    }
+
+    static bool CLAP_ABI unregisterTimer (const clap_host_t* h, clap_id timerId)
+    {
+        self (h).onMainThreadOnly ("unregister_timer");
+        return recording (h, [&] (Recorded& r)
+                          { return r.timers.erase (timerId) == 1; });
+    }
+
+    static bool CLAP_ABI registerFd (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags)
+    {
+        self (h).onMainThreadOnly ("register_fd");
+        return recording (h, [&] (Recorded& r)
+                          { return r.fds.emplace (fd, flags).second; });
+    }
+
+    static bool CLAP_ABI modifyFd (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags)
+    {
+        self (h).onMainThreadOnly ("modify_fd");
+        return recording (h, [&] (Recorded& r)
+                          { return r.fds.count (fd) == 1 && (r.fds[fd] = flags, true); });
+    }
+
+    static bool CLAP_ABI unregisterFd (const clap_host_t* h, int fd)
+    {
+        self (h).onMainThreadOnly ("unregister_fd");
+        return recording (h, [&] (Recorded& r)
+                          { return r.fds.erase (fd) == 1; });
+    }
+};
+
+TestHost::TestHost (HostOffers offersIn)
+    : offers (offersIn)
+    , host {CLAP_VERSION_INIT, this, "Vantrel test host", "Orrisby", "", "1.0", getExtension, nullptr, nullptr, nullptr}
+{
+    host.request_restart = Callbacks::requestRestart;
+    host.request_process = Callbacks::requestProcess;
+    host.request_callback = Callbacks::requestCallback;
+}
+
+TestHost::~TestHost()
+{
+    destroyPlugin();
+}
+
+const clap_plugin_t& TestHost::createPlugin()
+{
+    const auto& factory = ClapModule::get().factory();
+    instance = factory.create_plugin (&factory, &host, "org.Orrisby.Vantrel");
+
+    if (instance == nullptr)
+        throw std::runtime_error ("the factory made no plug-in");
+    if (!instance->init (instance))
+        throw std::runtime_error ("the plug-in did not initialise");
+
+    return *instance;
+}
+
+void TestHost::destroyPlugin()
+{
+    if (auto* plugin = std::exchange (instance, nullptr))
+        plugin->destroy (plugin);
+}
+
+bool TestHost::activate (double sampleRate, uint32_t maxFrames)
+{
+    return instance->activate (instance, sampleRate, 1, maxFrames);
+}
+
+void TestHost::deactivate()
+{
+    instance->deactivate (instance);
+}
+
+uint32_t TestHost::latency() const
+{
+    return extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY).get (instance);
+}
+
+double TestHost::delayValue() const
+{
+    double value = -1.0;
+    if (!extension<clap_plugin_params_t> (CLAP_EXT_PARAMS).get_value (instance, delayParamId, &value))
+        throw std::runtime_error ("no value for the delay parameter");
+    return value;
+}
+
+void TestHost::flushDelay (int milliseconds)
+{
+    InputEvents in;
+    in.addParamValue (delayParamId, milliseconds / 1000.0);
+    OutputEvents out;
+    extension<clap_plugin_params_t> (CLAP_EXT_PARAMS).flush (instance, in.get(), out.get());
+}
+
+TestHost::Recorded TestHost::recorded() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return record;
+}
+
+void TestHost::onMainThreadOnly (const char* what)
+{
+    if (std::this_thread::get_id() != mainThread)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        record.offMainThreadCalls.emplace_back (what);
+    }
+}
+
+//==============================================================================
+void TestHost::pump (std::chrono::milliseconds duration)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+
+    do
+    {
+        if (instance == nullptr)
+            return;
+
+        if (callbackRequested.exchange (false))
+            instance->on_main_thread (instance);
+
+        const auto state = recorded();
+
+        if (!state.timers.empty())
+        {
+            const auto& timerSupport = extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
+            for (const auto& [id, period] : state.timers)
+                timerSupport.on_timer (instance, id);
+        }
+
+        if (!state.fds.empty())
+        {
+            std::vector<pollfd> ready;
+            for (const auto& [fd, flags] : state.fds)
+                ready.push_back ({fd, POLLIN, 0});
+
+            if (poll (ready.data(), ready.size(), 0) > 0)
+            {
+                const auto& fdSupport = extension<clap_plugin_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
+                for (const auto& p : ready)
+                    if ((p.revents & POLLIN) != 0)
+                        fdSupport.on_fd (instance, p.fd, CLAP_POSIX_FD_READ);
+            }
+        }
+
+        if (std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for (2ms);
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+bool TestHost::pumpUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+
+        pump (2ms);
+    }
+
+    return true;
+}
+
+//==============================================================================
+const void* CLAP_ABI TestHost::getExtension (const clap_host_t* h, const char* id)
+{
+    static const clap_host_latency_t latency {Callbacks::latencyChanged};
+    static const clap_host_latency_t latencyWithoutCallback {nullptr};
+    static const clap_host_log_t log {Callbacks::log};
+    static const clap_host_thread_check_t threadCheck {Callbacks::isMainThread, Callbacks::isAudioThread};
+    static const clap_host_params_t params {Callbacks::rescan, Callbacks::clear, Callbacks::requestFlush};
+    static const clap_host_state_t state {Callbacks::markDirty};
+    static const clap_host_gui_t gui {Callbacks::resizeHintsChanged, Callbacks::requestResize, Callbacks::requestShowOrHide, Callbacks::requestShowOrHide, Callbacks::closed};
+    static const clap_host_timer_support_t timers {Callbacks::registerTimer, Callbacks::unregisterTimer};
+    static const clap_host_posix_fd_support_t fds {Callbacks::registerFd, Callbacks::modifyFd, Callbacks::unregisterFd};
+
+    const auto& o = self (h).offers;
+    const auto is = [id] (const char* name)
+    { return std::strcmp (id, name) == 0; };
+
+    if (is (CLAP_EXT_LATENCY) && o.latency)
+        return o.latencyCallback ? &latency : &latencyWithoutCallback;
+    if (is (CLAP_EXT_LOG) && o.log)
+        return &log;
+    if (is (CLAP_EXT_THREAD_CHECK) && o.threadCheck)
+        return &threadCheck;
+    if (is (CLAP_EXT_PARAMS) && o.params)
+        return &params;
+    if (is (CLAP_EXT_STATE) && o.state)
+        return &state;
+    if (is (CLAP_EXT_GUI) && o.gui)
+        return &gui;
+    if (is (CLAP_EXT_TIMER_SUPPORT) && o.timerSupport)
+        return &timers;
+    if (is (CLAP_EXT_POSIX_FD_SUPPORT) && o.posixFdSupport)
+        return &fds;
+    return nullptr;
+}
+
+clap_process_status processOnAudioThread (const clap_plugin_t& plugin, const InputEvents& events, uint32_t frames)
+{
+    std::vector<float> left (frames), right (frames);
+    float* channels[] = {left.data(), right.data()};
+    clap_audio_buffer_t in {channels, nullptr, 2, 0, 0};
+    clap_audio_buffer_t out {channels, nullptr, 2, 0, 0};
+    OutputEvents outEvents;
+
+    clap_process_t process {};
+    process.steady_time = -1;
+    process.frames_count = frames;
+    process.audio_inputs = &in;
+    process.audio_outputs = &out;
+    process.audio_inputs_count = 1;
+    process.audio_outputs_count = 1;
+    process.in_events = events.get();
+    process.out_events = outEvents.get();
+
+    clap_process_status status = CLAP_PROCESS_ERROR;
+    const auto runBlock = [&]
+    {
+        if (plugin.start_processing (&plugin))
+        {
+            status = plugin.process (&plugin, &process);
+            plugin.stop_processing (&plugin);
+        }
+    };
+
+    std::thread audio (runBlock);
+    audio.join();
+    return status;
+}
+
+//==============================================================================
+void InputEvents::addParamValue (clap_id id, double value, uint32_t time)
+{
+    clap_event_param_value_t event {};
+    event.header = {sizeof (event), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+    event.param_id = id;
+    event.cookie = nullptr;
+    event.note_id = -1;
+    event.port_index = -1;
+    event.channel = -1;
+    event.key = -1;
+    event.value = value;
+    events.push_back (event);
+}
+
+uint32_t CLAP_ABI InputEvents::size (const clap_input_events_t* l)
+{
+    return static_cast<uint32_t> (static_cast<const InputEvents*> (l->ctx)->events.size());
+}
+
+const clap_event_header_t* CLAP_ABI InputEvents::get (const clap_input_events_t* l, uint32_t index)
+{
+    return &static_cast<const InputEvents*> (l->ctx)->events.at (index).header;
+}
+
+bool CLAP_ABI OutputEvents::tryPush (const clap_output_events_t* l, const clap_event_header_t* event)
+{
+    auto& self = *static_cast<OutputEvents*> (l->ctx);
+
+    if (event->type == CLAP_EVENT_PARAM_VALUE)
+    {
+        const auto& value = *reinterpret_cast<const clap_event_param_value_t*> (event);
+        self.events.push_back ({event->type, value.param_id, value.value});
+    }
+    else if (event->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || event->type == CLAP_EVENT_PARAM_GESTURE_END)
+    {
+        const auto& gesture = *reinterpret_cast<const clap_event_param_gesture_t*> (event);
+        self.events.push_back ({event->type, gesture.param_id, 0.0});
+    }
+
+    return true;
+}
+} // namespace clap_test

@@ -1,0 +1,187 @@
+#pragma once
+
+#include <abi/clap_abi.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace clap_test
+{
+using namespace std::chrono_literals;
+
+/** The built module, loaded once through clap_entry with dlopen, as a host loads it. */
+class ClapModule final
+{
+public:
+    static ClapModule& get();
+
+    const clap_plugin_entry_t& entry() const noexcept { return *entryPoint; }
+    const clap_plugin_factory_t& factory() const noexcept { return *pluginFactory; }
+
+    ~ClapModule();
+
+private:
+    ClapModule();
+
+    void* handle = nullptr;
+    const clap_plugin_entry_t* entryPoint = nullptr;
+    const clap_plugin_factory_t* pluginFactory = nullptr;
+};
+
+/** What the host offers the plug-in; each test switches extensions on or off. */
+struct HostOffers
+{
+    bool latency = true;
+    bool latencyCallback = true; // false: the latency extension without its callback
+    bool log = true;
+    bool threadCheck = true;
+    bool params = true;
+    bool state = true;
+    bool gui = true;
+    bool timerSupport = true;
+    bool posixFdSupport = true;
+
+    /** Neither timers nor descriptors: the plug-in has to run its own message thread. */
+    static HostOffers withoutRunLoop()
+    {
+        HostOffers offers;
+        offers.timerSupport = false;
+        offers.posixFdSupport = false;
+        return offers;
+    }
+};
+
+/**
+    A CLAP host for one plug-in instance. Its main thread is the thread that made it
+    (the test's main thread); pump() does that thread's work: it answers callback
+    requests with on_main_thread and runs the plug-in's timers and ready descriptors.
+    Every host callback is recorded with the thread it came on.
+*/
+class TestHost final
+{
+public:
+    explicit TestHost (HostOffers offers = {});
+    ~TestHost();
+
+    const clap_host_t* get() const noexcept { return &host; }
+
+    /** Creates and initialises the plug-in through the module's factory. */
+    const clap_plugin_t& createPlugin();
+    void destroyPlugin();
+    const clap_plugin_t& plugin() const { return *instance; }
+
+    template <typename Extension>
+    const Extension& extension (const char* id) const
+    {
+        const auto* found = static_cast<const Extension*> (instance->get_extension (instance, id));
+        if (found == nullptr)
+            throw std::runtime_error (std::string ("the plug-in does not offer ") + id);
+        return *found;
+    }
+
+    bool activate (double sampleRate, uint32_t maxFrames = 512);
+    void deactivate();
+    uint32_t latency() const;
+    double delayValue() const; // the delay parameter, normalised
+
+    /** Sets the delay through params flush, as a host does while the plug-in is inactive. */
+    void flushDelay (int milliseconds);
+
+    /** Does the main thread's work for at least the given time. */
+    void pump (std::chrono::milliseconds duration = 0ms);
+
+    /** Pumps until the condition holds; false if it never did within the timeout. */
+    bool pumpUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout = 3s);
+
+    //==============================================================================
+    struct Recorded
+    {
+        std::vector<std::thread::id> latencyChanged;
+        std::vector<std::pair<clap_log_severity, std::string>> logs;
+        std::vector<std::string> offMainThreadCalls; // main-thread-only calls made elsewhere
+        int restartRequests = 0;
+        int flushRequests = 0;
+        int paramRescans = 0;
+        std::map<clap_id, uint32_t> timers; // id to period
+        std::map<int, clap_posix_fd_flags_t> fds;
+    };
+
+    /** A copy of what the host has recorded so far. */
+    Recorded recorded() const;
+
+    const std::thread::id mainThread = std::this_thread::get_id();
+
+private:
+    struct Callbacks;
+    static TestHost& self (const clap_host_t* h) { return *static_cast<TestHost*> (h->host_data); }
+    static const void* CLAP_ABI getExtension (const clap_host_t* h, const char* id);
+    void onMainThreadOnly (const char* what);
+
+    const HostOffers offers;
+    clap_host_t host;
+    const clap_plugin_t* instance = nullptr;
+
+    mutable std::mutex lock;
+    Recorded record;
+    std::atomic<bool> callbackRequested {false};
+    clap_id nextTimerId = 100;
+};
+
+//==============================================================================
+/** An input event list over events the test builds. */
+class InputEvents final
+{
+public:
+    InputEvents() = default;
+    InputEvents (const InputEvents&) = delete;
+    InputEvents& operator= (const InputEvents&) = delete;
+
+    void addParamValue (clap_id id, double value, uint32_t time = 0);
+    const clap_input_events_t* get() const noexcept { return &list; }
+
+private:
+    std::vector<clap_event_param_value_t> events;
+    clap_input_events_t list {this, size, get};
+
+    static uint32_t CLAP_ABI size (const clap_input_events_t* l);
+    static const clap_event_header_t* CLAP_ABI get (const clap_input_events_t* l, uint32_t index);
+};
+
+/** An output event list that keeps every parameter event the plug-in pushes. */
+class OutputEvents final
+{
+public:
+    OutputEvents() = default;
+    OutputEvents (const OutputEvents&) = delete;
+    OutputEvents& operator= (const OutputEvents&) = delete;
+
+    const clap_output_events_t* get() const noexcept { return &list; }
+
+    struct Event
+    {
+        uint16_t type;
+        clap_id paramId;
+        double value;
+    };
+    std::vector<Event> events;
+
+private:
+    clap_output_events_t list {this, tryPush};
+    static bool CLAP_ABI tryPush (const clap_output_events_t* l, const clap_event_header_t* event);
+};
+
+/** The delay parameter's CLAP id, as hosts store it in their projects. */
+inline constexpr clap_id delayParamId = 0x990CE9B8u;
+
+/** One block of silence through process() on a thread of its own, as a host's audio
+    thread runs it, between start_processing and stop_processing. */
+clap_process_status processOnAudioThread (const clap_plugin_t& plugin, const InputEvents& events, uint32_t frames = 64);
+} // namespace clap_test

@@ -1,0 +1,188 @@
+#include "helpers/Vst3Fixtures.h"
+
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/vstspeaker.h>
+
+#include <cstring>
+#include <limits>
+#include <random>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace
+{
+/** One parameter change at the start of a block, as a host delivers an edit from its UI.
+    Host-owned and used on the stack, so the reference count is not acted on. */
+class SingleChange final : public IParameterChanges, public IParamValueQueue
+{
+public:
+    SingleChange (ParamID idIn, ParamValue valueIn)
+        : id (idIn)
+        , value (valueIn)
+    {
+    }
+    virtual ~SingleChange() = default;
+
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    int32 PLUGIN_API getParameterCount() override { return 1; }
+    IParamValueQueue* PLUGIN_API getParameterData (int32 index) override { return index == 0 ? this : nullptr; }
+    IParamValueQueue* PLUGIN_API addParameterData (const ParamID&, int32&) override { return nullptr; }
+
+    ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return 1; }
+
+    tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, ParamValue& pointValue) override
+    {
+        if (index != 0)
+            return kResultFalse;
+
+        sampleOffset = 0;
+        pointValue = value;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API addPoint (int32, ParamValue, int32&) override { return kResultFalse; }
+
+private:
+    ParamID id;
+    ParamValue value;
+};
+
+/** Audio that a gain, a filter, a flush to zero or a clear would all change: noise, the
+    smallest subnormal, signed zeros, infinities and a NaN with a payload. */
+std::vector<float> awkwardSignal (size_t numSamples, unsigned seed)
+{
+    std::mt19937 random {seed};
+    std::uniform_real_distribution<float> noise {-1.0f, 1.0f};
+    std::vector<float> samples (numSamples);
+
+    for (auto& sample : samples)
+        sample = noise (random);
+
+    const float specials[] = {std::numeric_limits<float>::denorm_min(), -0.0f, 0.0f, std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 1.0e-39f, -3.0e38f};
+
+    for (size_t i = 0; i < std::size (specials) && i < numSamples; ++i)
+        samples[(i * 7) % numSamples] = specials[i];
+
+    uint32_t payloadNaN = 0x7fc12345;
+    std::memcpy (&samples[numSamples - 1], &payloadNaN, sizeof (float));
+    return samples;
+}
+
+struct ProcessCase
+{
+    const char* name;
+    SpeakerArrangement arrangement;
+    int32 blockSize;
+    bool inPlace;
+};
+
+void PrintTo (const ProcessCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PassThroughTest : public Vst3InstanceTest, public ::testing::WithParamInterface<ProcessCase>
+{
+};
+
+using ProcessParameterTest = Vst3InstanceTest;
+} // namespace
+
+TEST_P (PassThroughTest, AudioLeavesBitIdentical)
+{
+    const auto c = GetParam();
+    auto& processor = plugin->processor();
+    auto arrangement = c.arrangement;
+    ASSERT_EQ (processor.setBusArrangements (&arrangement, 1, &arrangement, 1), kResultTrue);
+    ASSERT_TRUE (plugin->activate (44100.0, c.blockSize));
+    ASSERT_EQ (processor.setProcessing (true), kResultTrue);
+
+    const auto numChannels = SpeakerArr::getChannelCount (c.arrangement);
+    const auto numSamples = static_cast<size_t> (c.blockSize);
+
+    for (unsigned block = 0; block < 3; ++block)
+    {
+        std::vector<std::vector<float>> expected, inputs, outputs;
+        std::vector<float*> inputPointers, outputPointers;
+
+        for (int32 ch = 0; ch < numChannels; ++ch)
+        {
+            expected.push_back (awkwardSignal (numSamples, block * 16 + static_cast<unsigned> (ch)));
+            inputs.push_back (expected.back());
+            outputs.emplace_back (numSamples, 12345.0f);
+        }
+
+        for (int32 ch = 0; ch < numChannels; ++ch)
+        {
+            inputPointers.push_back (inputs[static_cast<size_t> (ch)].data());
+            outputPointers.push_back (c.inPlace ? inputs[static_cast<size_t> (ch)].data() : outputs[static_cast<size_t> (ch)].data());
+        }
+
+        AudioBusBuffers inputBus, outputBus;
+        inputBus.numChannels = numChannels;
+        inputBus.channelBuffers32 = inputPointers.data();
+        outputBus.numChannels = numChannels;
+        outputBus.channelBuffers32 = outputPointers.data();
+
+        ProcessData data;
+        data.processMode = kRealtime;
+        data.symbolicSampleSize = kSample32;
+        data.numSamples = c.blockSize;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &inputBus;
+        data.outputs = &outputBus;
+
+        ASSERT_EQ (processor.process (data), kResultTrue);
+
+        for (int32 ch = 0; ch < numChannels; ++ch)
+        {
+            const auto index = static_cast<size_t> (ch);
+            EXPECT_EQ (std::memcmp (outputPointers[index], expected[index].data(), numSamples * sizeof (float)), 0)
+                << "block " << block << ", channel " << ch;
+        }
+    }
+
+    processor.setProcessing (false);
+}
+
+INSTANTIATE_TEST_SUITE_P (Layouts,
+                          PassThroughTest,
+                          ::testing::Values (ProcessCase {"Stereo512", SpeakerArr::kStereo, 512, false},
+                                             ProcessCase {"StereoInPlace", SpeakerArr::kStereo, 512, true},
+                                             ProcessCase {"Mono512", SpeakerArr::kMono, 512, false},
+                                             ProcessCase {"MonoOddBlock", SpeakerArr::kMono, 37, false},
+                                             ProcessCase {"StereoOneSample", SpeakerArr::kStereo, 1, false}),
+                          [] (const auto& testCase)
+                          { return std::string (testCase.param.name); });
+
+// A host may deliver a delay edit through the audio thread only; the latency must follow.
+TEST_F (ProcessParameterTest, DelayArrivingThroughProcessReachesTheLatency)
+{
+    auto& processor = plugin->processor();
+    ASSERT_TRUE (plugin->activate (48000.0));
+    ASSERT_TRUE (plugin->restarts().waitForLatencyRequests (1));
+    ASSERT_EQ (processor.setProcessing (true), kResultTrue);
+
+    SingleChange change {delayParameterId, normalisedDelay (250)};
+    ProcessData flush; // no audio: the host only passes parameters on
+    flush.inputParameterChanges = &change;
+    ASSERT_EQ (processor.process (flush), kResultTrue);
+
+    ASSERT_TRUE (plugin->restarts().waitForLatencyRequests (2));
+    EXPECT_EQ (plugin->restarts().getLatencyRequests().back().latency, 12000u);
+    EXPECT_EQ (processor.getLatencySamples(), 12000u);
+
+    processor.setProcessing (false);
+}
