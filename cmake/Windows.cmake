@@ -37,14 +37,14 @@ function (vantrel_windows_resources target)
     set_source_files_properties ("${rc_file}" PROPERTIES OBJECT_DEPENDS "${manifest}")
 endfunction()
 
-# vantrel_windows_deliverable (<target> FOLDER <folder>)
+# vantrel_windows_deliverable (<target> FOLDER <folder> [BUNDLE <bundle folder>])
 #   Puts the module into dist/windows/<folder> (copied as it stands into the matching plug-in
 #   folder of a Windows machine) and into the module checks that run under Wine
 #   (tests/windows/ModuleFileTest.cpp, which holds what each module file must carry). A
-#   target made by the framework's plug-in helper delivers its bundle folder, any other its
-#   module file.
+#   target made by the framework's plug-in helper, or given a BUNDLE, delivers its bundle
+#   folder, any other its module file.
 function (vantrel_windows_deliverable target)
-    cmake_parse_arguments (PARSE_ARGV 1 ARG "" "FOLDER" "")
+    cmake_parse_arguments (PARSE_ARGV 1 ARG "" "FOLDER;BUNDLE" "")
 
     if (NOT ARG_FOLDER)
         message (FATAL_ERROR "vantrel_windows_deliverable (${target} FOLDER <folder>)")
@@ -54,7 +54,11 @@ function (vantrel_windows_deliverable target)
         return()
     endif()
 
-    get_target_property (bundle ${target} JUCE_PLUGIN_ARTEFACT_FILE)
+    if (ARG_BUNDLE)
+        set (bundle "${ARG_BUNDLE}")
+    else()
+        get_target_property (bundle ${target} JUCE_PLUGIN_ARTEFACT_FILE)
+    endif()
 
     if (bundle)
         install (DIRECTORY "$<GENEX_EVAL:${bundle}>"
@@ -90,6 +94,26 @@ function (_vantrel_version_resource out_var)
 endfunction()
 
 set (VANTREL_WINDOWS_RESOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/windows")
+
+# vantrel_module_path (<out var> <path> <program folder>)
+#   The path a test host is compiled with to find a built module. Under Wine a Linux path
+#   means nothing, so the Windows build gives it relative to the test program's folder
+#   (getTestProgramFolder() / path); the Linux build keeps it absolute.
+function (vantrel_module_path out_var path program_folder)
+    if (WIN32)
+        set (${out_var} "$<PATH:RELATIVE_PATH,${path},${program_folder}>" PARENT_SCOPE)
+    else()
+        set (${out_var} "${path}" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Loads a module as a host does on either system: the test hosts and the inspector's AAX view
+# share it. Links nothing of the plug-in.
+add_library (VantrelModuleLibrary STATIC tests/helpers/ModuleLibrary.h tests/helpers/ModuleLibrary.cpp)
+target_include_directories (VantrelModuleLibrary PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tests/helpers")
+target_compile_features (VantrelModuleLibrary PUBLIC cxx_std_17)
+target_link_libraries (VantrelModuleLibrary PUBLIC ${CMAKE_DL_LIBS})
+vantrel_strict_warnings (tests/helpers/ModuleLibrary.cpp)
 
 if (NOT WIN32)
     return()

@@ -16,10 +16,10 @@ set (VANTREL_VST3_SDK "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VS
 # _vantrel_add_host_test (<name> <sources>...): a test program that loads built modules as a
 # host does and links none of the plug-in's code.
 function (_vantrel_add_host_test name)
-    add_executable (${name} ${ARGN} tests/helpers/PlainTestMain.cpp tests/helpers/ModuleLibrary.cpp)
-    target_link_libraries (${name} PRIVATE GTest::gtest)
+    add_executable (${name} ${ARGN} tests/helpers/PlainTestMain.cpp)
+    target_link_libraries (${name} PRIVATE GTest::gtest VantrelModuleLibrary)
     target_include_directories (${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${CMAKE_BINARY_DIR}/generated")
-    vantrel_strict_warnings (${ARGN} tests/helpers/PlainTestMain.cpp tests/helpers/ModuleLibrary.cpp)
+    vantrel_strict_warnings (${ARGN} tests/helpers/PlainTestMain.cpp)
     gtest_discover_tests (${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120
@@ -40,20 +40,3 @@ file (GENERATE OUTPUT "${CMAKE_BINARY_DIR}/generated/WindowsDeliverables.inc" CO
 _vantrel_add_host_test (WindowsModuleTests tests/windows/ModuleFileTest.cpp)
 target_link_libraries (WindowsModuleTests PRIVATE version)
 add_dependencies (WindowsModuleTests ${deliverables})
-
-# A VST3 host of our own against the VST3 module.
-_vantrel_add_host_test (Vst3HostTests
-    tests/windows/Vst3HostTest.cpp
-    tests/windows/Vst3TestHost.h
-    tests/windows/Vst3TestHost.cpp
-    tests/windows/Vst3InterfaceIds.cpp
-    tests/windows/UserSettingsFile.h
-    tests/windows/UserSettingsFile.cpp)
-target_sources (Vst3HostTests PRIVATE
-    "${VANTREL_VST3_SDK}/pluginterfaces/base/funknown.cpp"
-    "${VANTREL_VST3_SDK}/pluginterfaces/base/coreiids.cpp")
-target_include_directories (Vst3HostTests SYSTEM PRIVATE "${VANTREL_VST3_SDK}")
-target_link_libraries (Vst3HostTests PRIVATE ole32 shell32 user32)
-target_compile_definitions (Vst3HostTests PRIVATE
-    "VANTREL_VST3_BUNDLE=\"$<PATH:RELATIVE_PATH,$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>,$<TARGET_FILE_DIR:Vst3HostTests>>\"")
-add_dependencies (Vst3HostTests Vantrel_VST3)

@@ -34,6 +34,17 @@ void* ModuleLibrary::getSymbol (const char* name) const
     return reinterpret_cast<void*> (::GetProcAddress (static_cast<HMODULE> (handle), name));
 }
 
+void dispatchHostMessages()
+{
+    MSG message {};
+
+    while (::PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+    {
+        ::TranslateMessage (&message);
+        ::DispatchMessageW (&message);
+    }
+}
+
 std::filesystem::path getTestProgramFolder()
 {
     std::vector<wchar_t> path (32768);
@@ -61,6 +72,8 @@ void* ModuleLibrary::getSymbol (const char* name) const
 {
     return handle != nullptr ? ::dlsym (handle, name) : nullptr;
 }
+
+void dispatchHostMessages() {}
 
 std::filesystem::path getTestProgramFolder()
 {

@@ -29,6 +29,16 @@ public:
         return reinterpret_cast<Function> (getSymbol (name));
     }
 
+    /** The system's handle of the loaded module. */
+    void* getHandle() const { return handle; }
+
+    /** An exported variable, or nullptr. */
+    template <typename Data>
+    Data* getData (const char* name) const
+    {
+        return static_cast<Data*> (getSymbol (name));
+    }
+
 private:
     void* getSymbol (const char* name) const;
 
@@ -38,3 +48,9 @@ private:
 
 /** The folder of the running test program: built files are found relative to it. */
 std::filesystem::path getTestProgramFolder();
+
+/** Delivers the calling thread's pending window messages, as a host's main loop does. A
+    module's framework runs its messages through them on Windows, so a Windows host that
+    waits for the module on its main thread has to keep doing this; elsewhere it does
+    nothing. */
+void dispatchHostMessages();

@@ -8,16 +8,18 @@
 
 using namespace Steinberg;
 
-namespace
-{
 // The published compatibility interface, declared from its facts alone so that a wrong
-// identifier in the module shows here.
+// identifier in the module shows here. Outside the anonymous namespace: there, an optimising
+// compiler sees that nothing in the program implements it and turns every call on it into a
+// pure virtual call, although the object comes from the module.
 class CompatibilityInterface : public FUnknown
 {
 public:
     virtual tresult PLUGIN_API getCompatibilityJSON (IBStream* stream) = 0;
 };
 
+namespace
+{
 FUID publishedCompatibilityInterfaceId()
 {
     FUID id;
