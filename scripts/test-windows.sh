@@ -10,5 +10,8 @@ wine_run="${VANTREL_ROOT}/scripts/wine-run.sh"
 # Ends the Wine session these tests started, whatever their outcome.
 trap '"${wine_run}" --stop' EXIT
 
+# Two at a time: each test spends most of its time starting a program under Wine, not on the
+# processor. Tests that share the Windows user's settings folder hold a lock, so they still
+# run one at a time.
 xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
-    ctest --test-dir "${VANTREL_ROOT}/build/windows" --output-on-failure --timeout 300 "$@"
+    ctest --test-dir "${VANTREL_ROOT}/build/windows" --output-on-failure --timeout 300 --parallel 2 "$@"

@@ -177,6 +177,17 @@ protected:
 };
 } // namespace
 
+TEST (WindowsDeliverables, EveryFormatHasItsModule)
+{
+    // A format whose target forgot vantrel_windows_deliverable would go unchecked.
+    for (const auto& facts : moduleFacts)
+    {
+        const auto delivered = std::any_of (std::begin (deliverables), std::end (deliverables), [&facts] (const Deliverable& module)
+                                            { return std::filesystem::path (module.file).filename() == facts.fileName; });
+        EXPECT_TRUE (delivered) << facts.fileName << " is not among the Windows deliverables";
+    }
+}
+
 TEST_P (WindowsModuleTest, ExportsExactlyTheFormatEntryPoints)
 {
     const auto& module = GetParam();
