@@ -67,6 +67,17 @@ INSTANTIATE_TEST_SUITE_P (
         SettingsCase {"Truncated", "{\"darkMode\": tr", false},
         SettingsCase {"ModeratelyNested", nested (10), true},
         SettingsCase {"NestedDeepEnoughToExhaustTheStack", nested (200000), false},
+        SettingsCase {"EmptyMemberName", "{\"\": 1, \"darkMode\": true}", false},
+        SettingsCase {"EmptyMemberNameAfterSpace", "{\"darkMode\": true, \"\" \n :1}", false},
+        SettingsCase {"EmptyMemberNameInAnInnerObject", "{\"darkMode\": true, \"x\": [1, {\"a\": 1, \"\"{", false},
+        SettingsCase {"EmptyStringsInAnArray", "{\"x\": [\"\", \"\"], \"darkMode\": true}", true},
+        SettingsCase {"IntegerTooLongForSixtyFourBits", "{\"x\": [12345678901234567890], \"darkMode\": true}", false},
+        SettingsCase {"ExponentTooLongForThirtyTwoBits", "{\"x\": 1.5e1234567890, \"darkMode\": true}", false},
+        SettingsCase {"NegativeExponentTooLongForThirtyTwoBits", "{\"x\": 2E-1234567890, \"darkMode\": true}", false},
+        SettingsCase {"LongestIntegersAndLongFractions", "{\"x\": [123456789012345678, -123456789012345678, 0.12345678901234567890123, 1.5e+3, 2e-123456789], \"darkMode\": true}", true},
+        SettingsCase {"MinusWithoutADigit", "{\"darkMode\": true, \"x\": - a}", false},
+        SettingsCase {"NegativeNumbersAndQuotedMinus", "{\"x\": - 1, \"y\": -2.5, \"z\": \"-\", \"darkMode\": true}", true},
+        SettingsCase {"EmptyStringValuesAndQuotedColons", "{\"a\": \"\", \"b\": \":\", \"darkMode\": true}", true},
         SettingsCase {"FarTooLargeToBeOurs", "{\"darkMode\": true, \"pad\": \"" + std::string (100000, ' ') + "\"}", false}),
     [] (const auto& row)
     { return std::string (row.param.name); });

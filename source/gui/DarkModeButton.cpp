@@ -3,6 +3,10 @@
 #include <BinaryData.h>
 #include <VantrelIdentity.h>
 
+#include <bitset>
+#include <limits>
+#include <utility>
+
 namespace
 {
 const juce::Identifier darkModeKey {"darkMode"};
@@ -14,11 +18,21 @@ constexpr juce::int64 largestReadableSettingsFile = 64 * 1024;
 // may have a small stack.
 constexpr int deepestReadableNesting = 64;
 
-bool nestsTooDeeply (const juce::String& text)
+// Text the framework's JSON parser must not see: nesting deeper than above, what it asserts
+// on (an empty member name, a minus sign before something other than a digit), or a number
+// whose digits overflow the integers it reads them into.
+bool unsafeToParse (const juce::String& text)
 {
+    std::bitset<deepestReadableNesting + 1> inObject;
     auto depth = 0;
     juce::juce_wchar quote = 0;
+    juce::juce_wchar lastOutsideStrings = 0;
+    juce::juce_wchar beforeLastOutsideStrings = 0;
     auto escaped = false;
+    auto isMemberName = false;
+    auto length = 0;
+    auto digitsInRun = 0;
+    auto longestRun = 0;
 
     for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
     {
@@ -31,21 +45,72 @@ bool nestsTooDeeply (const juce::String& text)
             else if (c == '\\')
                 escaped = true;
             else if (c == quote)
+            {
+                // The parser makes the member name's identifier before it reads on.
+                if (isMemberName && length == 0)
+                    return true;
+
                 quote = 0;
+                beforeLastOutsideStrings = std::exchange (lastOutsideStrings, c);
+                continue;
+            }
+
+            ++length;
+            continue;
         }
-        else if (c == '"' || c == '\'')
+
+        if (juce::CharacterFunctions::isDigit (c))
+        {
+            // The parser reads integers into 64 bits and exponents into 32; digits after a
+            // point are read into a double, which cannot overflow.
+            if (digitsInRun++ == 0)
+            {
+                const auto afterSign = lastOutsideStrings == '+' || lastOutsideStrings == '-';
+                const auto marker = afterSign ? beforeLastOutsideStrings : lastOutsideStrings;
+                const auto isExponent = marker == 'e' || marker == 'E';
+                longestRun = lastOutsideStrings == '.' ? std::numeric_limits<int>::max()
+                                                       : (isExponent ? std::numeric_limits<int>::digits10 : std::numeric_limits<juce::int64>::digits10);
+            }
+
+            if (digitsInRun > longestRun)
+                return true;
+        }
+        else
+        {
+            digitsInRun = 0;
+        }
+
+        if (juce::CharacterFunctions::isWhitespace (c))
+            continue;
+
+        if (c == '"' || c == '\'')
         {
             quote = c;
+            length = 0;
+            isMemberName = c == '"' && inObject[(size_t) depth] && (lastOutsideStrings == '{' || lastOutsideStrings == ',');
+        }
+        else if (c == '-')
+        {
+            auto next = p + 1;
+            while (juce::CharacterFunctions::isWhitespace (*next))
+                ++next;
+
+            if (!juce::CharacterFunctions::isDigit (*next))
+                return true;
         }
         else if (c == '[' || c == '{')
         {
             if (++depth > deepestReadableNesting)
                 return true;
+
+            inObject[(size_t) depth] = c == '{';
         }
         else if (c == ']' || c == '}')
         {
-            --depth;
+            depth = juce::jmax (0, depth - 1);
         }
+
+        beforeLastOutsideStrings = std::exchange (lastOutsideStrings, c);
     }
 
     return false;
@@ -137,7 +202,7 @@ bool loadDarkModeSetting()
 
     const auto text = file.loadFileAsString();
 
-    if (nestsTooDeeply (text))
+    if (unsafeToParse (text))
         return false;
 
     const auto value = juce::JSON::parse (text);
