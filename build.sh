@@ -1,7 +1,19 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the plug-in modules in Release, installs them for
-# the current user and shows what a host sees of them.
+# the current user and shows what a host sees of them. With --windows it also builds the
+# Windows x64 modules into dist/windows (scripts/build-windows.sh).
 source "$(dirname "$0")/scripts/common.sh"
+
+windows=false
+for arg in "$@"; do
+    case "${arg}" in
+        --windows) windows=true ;;
+        *)
+            echo "usage: $0 [--windows]" >&2
+            exit 2
+            ;;
+    esac
+done
 
 install_packages "${VANTREL_BUILD_PACKAGES[@]}"
 
@@ -16,3 +28,8 @@ echo
 "${build_dir}/vantrel-inspect" "${HOME}/.clap/Vantrel.clap"
 echo
 "${build_dir}/vantrel-inspect" "${HOME}/.aax/Vantrel.aaxplugin"
+
+if [ "${windows}" = true ]; then
+    echo
+    "${VANTREL_ROOT}/scripts/build-windows.sh"
+fi

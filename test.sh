@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything with assertions on and runs the whole suite,
-# then the suite under AddressSanitizer + UBSan, the concurrency suite under ThreadSanitizer and
-# a short run of every fuzz target. This is what CI runs.
+# then the suite under AddressSanitizer + UBSan, the concurrency suite under ThreadSanitizer, a
+# short run of every fuzz target, and last the Windows modules' build and checks under Wine.
+# This is what CI runs.
 #   ./test.sh [--quick] [ctest arguments...]
-# --quick stops after the Debug suite, for quick local runs. Extra arguments go to ctest for the
-# Debug and the ASan + UBSan suites, e.g. ./test.sh --quick -R Latency.
+# --quick stops after the Debug suite, for quick local runs; VANTREL_SKIP_WINDOWS=1 skips only
+# the Windows stage. Extra arguments go to ctest for the Debug, ASan + UBSan and Windows suites,
+# e.g. ./test.sh --quick -R Latency.
 source "$(dirname "$0")/scripts/common.sh"
 
 install_packages "${VANTREL_BUILD_PACKAGES[@]}" "${VANTREL_TEST_PACKAGES[@]}"
@@ -30,6 +32,7 @@ debug_suite() {
 export XDG_CONFIG_HOME="${VANTREL_ROOT}/build/test-config-home"
 mkdir -p "${XDG_CONFIG_HOME}"
 
+# Every stage by default; --quick keeps only the first.
 sanitizers=1
 case "${1:-}" in
     --quick) sanitizers=0; shift ;;
@@ -46,6 +49,10 @@ if [ "${sanitizers}" -eq 1 ]; then
     stage "ASan + UBSan build and suite" "${VANTREL_ROOT}/scripts/sanitize.sh" asan "$@"
     stage "TSan build and concurrency suite" "${VANTREL_ROOT}/scripts/sanitize.sh" tsan
     stage "Fuzz smoke (${fuzz_seconds} s a target)" "${VANTREL_ROOT}/scripts/fuzz.sh" "${fuzz_seconds}"
+fi
+
+if [ "${sanitizers}" -eq 1 ] && [ "${VANTREL_SKIP_WINDOWS:-0}" != 1 ]; then
+    stage "Windows build and Wine suite" "${VANTREL_ROOT}/scripts/test-windows.sh" "$@"
 fi
 
 printf '%s\n' "${timings[@]}"

@@ -15,7 +15,7 @@ namespace
     {
         for (auto _ : state)
         {
-            Vst3Module module (VANTREL_VST3_BUNDLE);
+            Vst3Module module (Vst3Module::builtBundle());
             PluginInstance instance (module);
 
             if (! instance.isReady())

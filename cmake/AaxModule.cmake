@@ -23,7 +23,7 @@ set (VANTREL_AAX_HOST_SOURCES
 
 add_library (VantrelAaxHost STATIC ${VANTREL_AAX_HOST_SOURCES})
 target_include_directories (VantrelAaxHost PUBLIC "${VANTREL_AAX_DIR}")
-target_link_libraries (VantrelAaxHost PUBLIC ${CMAKE_DL_LIBS})
+target_link_libraries (VantrelAaxHost PUBLIC VantrelModuleLibrary)
 vantrel_strict_warnings (${VANTREL_AAX_HOST_SOURCES})
 
 # The bundle around the binary follows each platform's convention for AAX plug-ins.
@@ -63,7 +63,8 @@ set (VANTREL_AAX_MODULE_SOURCES
     formats/aax/module/PluginInstance.h
     formats/aax/module/PluginInstance.cpp
     formats/aax/module/StemFormats.h
-    formats/aax/module/StemFormats.cpp)
+    formats/aax/module/StemFormats.cpp
+    formats/windows/ModuleInstance.cpp)
 
 add_library (Vantrel_AAX MODULE ${VANTREL_AAX_MODULE_SOURCES})
 target_link_libraries (Vantrel_AAX PRIVATE VantrelPlugin)
@@ -96,6 +97,9 @@ elseif (APPLE)
     target_link_options (Vantrel_AAX PRIVATE "LINKER:-exported_symbols_list,${VANTREL_AAX_EXPORTS}")
 endif()
 
+vantrel_windows_resources (Vantrel_AAX VERSION_RESOURCE ON MANIFEST plain)
+vantrel_windows_deliverable (Vantrel_AAX FOLDER AAX BUNDLE "${VANTREL_AAX_BUNDLE}")
+
 install (DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_AAX,VANTREL_AAX_BUNDLE_DIR>>"
     DESTINATION "${VANTREL_AAX_INSTALL_DIR}"
     COMPONENT plugins
@@ -107,8 +111,6 @@ target_link_libraries (vantrel-inspect PRIVATE VantrelAaxHost)
 vantrel_strict_warnings (tools/hostview/AaxView.cpp)
 
 if (BUILD_TESTING)
-    find_package (X11 REQUIRED)
-
     vantrel_add_test (AaxHostTests
         tests/aax/AaxTestHost.h
         tests/aax/AaxTestHost.cpp
@@ -119,9 +121,18 @@ if (BUILD_TESTING)
         tests/aax/ChunkTest.cpp
         tests/aax/BypassTest.cpp
         tests/aax/EditorWindowTest.cpp)
-    target_link_libraries (AaxHostTests PRIVATE VantrelAaxHost X11::X11)
-    target_compile_definitions (AaxHostTests PRIVATE
-        VANTREL_AAX_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_AAX,VANTREL_AAX_BUNDLE_DIR>>")
+    target_link_libraries (AaxHostTests PRIVATE VantrelAaxHost)
+    if (WIN32)
+        target_sources (AaxHostTests PRIVATE tests/windows/UserSettingsFile.h tests/windows/UserSettingsFile.cpp)
+        vantrel_strict_warnings (tests/windows/UserSettingsFile.cpp)
+        target_link_libraries (AaxHostTests PRIVATE user32 shell32)
+    else()
+        # The test host makes its own X11 window to embed the editor in, as a Linux host does.
+        find_package (X11 REQUIRED)
+        target_link_libraries (AaxHostTests PRIVATE X11::X11)
+    endif()
+    vantrel_module_path (aax_bundle "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_AAX,VANTREL_AAX_BUNDLE_DIR>>" "$<TARGET_FILE_DIR:AaxHostTests>")
+    target_compile_definitions (AaxHostTests PRIVATE VANTREL_AAX_BUNDLE="${aax_bundle}")
     add_dependencies (AaxHostTests Vantrel_AAX)
 
     vantrel_check_exports (AaxModuleExportsOnlyTheEntryPoints Vantrel_AAX

@@ -21,7 +21,8 @@ set (VANTREL_CLAP_SOURCES
     formats/clap/MessageLoop.h
     formats/clap/ParameterBridge.cpp
     formats/clap/ParameterBridge.h
-    formats/clap/abi/layout_checks.c)
+    formats/clap/abi/layout_checks.c
+    formats/windows/ModuleInstance.cpp)
 
 # The interface declarations alone, for the module and for the hosts we test it with.
 add_library (VantrelClapAbi INTERFACE)
@@ -51,6 +52,9 @@ endif()
 
 add_dependencies (Vantrel_All Vantrel_CLAP)
 
+vantrel_windows_resources (Vantrel_CLAP VERSION_RESOURCE OFF MANIFEST common-controls)
+vantrel_windows_deliverable (Vantrel_CLAP FOLDER CLAP)
+
 if (CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_SYSTEM_NAME MATCHES ".*BSD")
     set (VANTREL_CLAP_INSTALL_DIR "$ENV{HOME}/.clap")
 elseif (APPLE)
@@ -66,7 +70,7 @@ install (TARGETS Vantrel_CLAP
 # The inspector's CLAP view loads the module as a host does.
 target_sources (vantrel-inspect PRIVATE tools/hostview/ClapView.cpp)
 vantrel_strict_warnings (tools/hostview/ClapView.cpp)
-target_link_libraries (vantrel-inspect PRIVATE VantrelClapAbi ${CMAKE_DL_LIBS})
+target_link_libraries (vantrel-inspect PRIVATE VantrelClapAbi VantrelModuleLibrary)
 
 if (BUILD_TESTING)
     vantrel_add_test (ClapHostTests
@@ -79,10 +83,18 @@ if (BUILD_TESTING)
         tests/clap/ClapAudioTest.cpp
         tests/clap/ClapParameterEventsTest.cpp
         tests/clap/ClapEditorTest.cpp)
-    find_package (X11 REQUIRED)
-    # The test host makes its own X11 window to embed the editor in, as a Linux host does.
-    target_link_libraries (ClapHostTests PRIVATE VantrelClapAbi X11::X11 ${CMAKE_DL_LIBS})
-    target_compile_definitions (ClapHostTests PRIVATE VANTREL_CLAP_MODULE="$<TARGET_FILE:Vantrel_CLAP>")
+    target_link_libraries (ClapHostTests PRIVATE VantrelClapAbi VantrelModuleLibrary)
+    if (WIN32)
+        target_sources (ClapHostTests PRIVATE tests/windows/UserSettingsFile.h tests/windows/UserSettingsFile.cpp)
+        vantrel_strict_warnings (tests/windows/UserSettingsFile.cpp)
+        target_link_libraries (ClapHostTests PRIVATE user32 shell32)
+    else()
+        # The test host makes its own X11 window to embed the editor in, as a Linux host does.
+        find_package (X11 REQUIRED)
+        target_link_libraries (ClapHostTests PRIVATE X11::X11)
+    endif()
+    vantrel_module_path (clap_module "$<TARGET_FILE:Vantrel_CLAP>" "$<TARGET_FILE_DIR:ClapHostTests>")
+    target_compile_definitions (ClapHostTests PRIVATE VANTREL_CLAP_MODULE="${clap_module}")
     add_dependencies (ClapHostTests Vantrel_CLAP)
 
     vantrel_check_exports (ClapModuleExportsOnlyClapEntry Vantrel_CLAP clap_entry)

@@ -1,8 +1,11 @@
 # The editor's test suite and the tool that draws its pictures for the documentation.
 
-add_executable (vantrel-screenshots tools/screenshots/Screenshots.cpp)
-vantrel_strict_warnings (tools/screenshots/Screenshots.cpp)
-target_link_libraries (vantrel-screenshots PRIVATE VantrelPlugin)
+# Linux only: it keeps the user's settings out of the pictures through XDG_CONFIG_HOME.
+if (NOT WIN32)
+    add_executable (vantrel-screenshots tools/screenshots/Screenshots.cpp)
+    vantrel_strict_warnings (tools/screenshots/Screenshots.cpp)
+    target_link_libraries (vantrel-screenshots PRIVATE VantrelPlugin)
+endif()
 
 if (BUILD_TESTING)
     vantrel_add_test (EditorTests

@@ -62,5 +62,9 @@ add_executable (vantrel-state-seeds fuzz/MakeStateSeeds.cpp)
 vantrel_strict_warnings (fuzz/MakeStateSeeds.cpp)
 target_link_libraries (vantrel-state-seeds PRIVATE VantrelPlugin)
 
-vantrel_add_fuzz_target (fuzz_settings_file fuzz/FuzzSettingsFile.cpp
-    CORPUS fuzz/corpus/settings_file)
+# It sandboxes the settings folder through XDG_CONFIG_HOME; Windows takes that folder from
+# the system with no such switch, and a fuzz run must never reach a real user's settings.
+if (NOT WIN32)
+    vantrel_add_fuzz_target (fuzz_settings_file fuzz/FuzzSettingsFile.cpp
+        CORPUS fuzz/corpus/settings_file)
+endif()

@@ -1,12 +1,17 @@
 # Fuzz targets that feed the built modules through their binary interfaces, as hosts do, and
 # the tool that writes their seeds from real saved states. Needs the VST3 and CLAP modules and
-# their test hosts, so it is included after both.
+# their test hosts, so it is included after both. Fuzzing and seed making are Linux's.
+
+if (WIN32)
+    return()
+endif()
 
 # The CLAP test host as a library of its own, so that it compiles once for these programs.
 set (VANTREL_CLAP_TEST_HOST_SOURCES tests/clap/ClapTestHost.cpp tests/clap/ClapTestHost.h)
 add_library (ClapTestHost STATIC ${VANTREL_CLAP_TEST_HOST_SOURCES})
 vantrel_strict_warnings (${VANTREL_CLAP_TEST_HOST_SOURCES})
-target_link_libraries (ClapTestHost PUBLIC VantrelClapAbi ${CMAKE_DL_LIBS})
+target_link_libraries (ClapTestHost PUBLIC VantrelClapAbi VantrelModuleLibrary)
+target_include_directories (ClapTestHost PUBLIC "${PROJECT_SOURCE_DIR}/tests")
 target_compile_definitions (ClapTestHost PRIVATE VANTREL_CLAP_MODULE="$<TARGET_FILE:Vantrel_CLAP>")
 add_dependencies (ClapTestHost Vantrel_CLAP)
 

@@ -15,9 +15,17 @@ function (vantrel_add_test name)
     target_link_libraries (${name} PRIVATE VantrelTestMain)
     target_include_directories (${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
     vantrel_strict_warnings (${ARGN})
+    set (properties FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
+    if (WIN32)
+        # Windows tests share the user's own settings folder (see SettingsSandbox).
+        list (APPEND properties RESOURCE_LOCK vantrel-user-settings)
+    endif()
+
+    # The listing may take a while where test programs start under Wine.
     gtest_discover_tests (${name}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
+        DISCOVERY_TIMEOUT 120
+        PROPERTIES ${properties})
 endfunction()
 
 vantrel_add_test (ProcessorTests
@@ -43,9 +51,11 @@ target_compile_definitions (ProcessorTests PRIVATE
     VANTREL_RESOURCES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/resources")
 
 # Replaces the allocator and the mutex entry points with counting versions, so it is a
-# program of its own.
-vantrel_add_test (RealtimeSafetyTests tests/realtime/RealtimeSafetyTest.cpp)
-target_link_libraries (RealtimeSafetyTests PRIVATE ${CMAKE_DL_LIBS})
+# program of its own; the entry points it replaces are glibc's.
+if (NOT WIN32)
+    vantrel_add_test (RealtimeSafetyTests tests/realtime/RealtimeSafetyTest.cpp)
+    target_link_libraries (RealtimeSafetyTests PRIVATE ${CMAKE_DL_LIBS})
+endif()
 
 # vantrel_check_exports (<test name> <module target> <symbol>...): a test that fails unless the
 # module's dynamic symbol table defines exactly these names, so nothing of ours or of the C++

@@ -49,6 +49,10 @@ if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set (exportList "${CMAKE_CURRENT_SOURCE_DIR}/formats/vst3/Vst3Exports.map")
     target_link_options (Vantrel_VST3 PRIVATE "LINKER:--version-script=${exportList}")
     set_property (TARGET Vantrel_VST3 APPEND PROPERTY LINK_DEPENDS "${exportList}")
+elseif (WIN32)
+    set_property (SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
+        TARGET_DIRECTORY Vantrel_VST3
+        APPEND PROPERTY COMPILE_OPTIONS -include "${CMAKE_CURRENT_SOURCE_DIR}/formats/vst3/FrameworkFactoryExport.h")
 elseif (APPLE)
     set (exportList "${CMAKE_CURRENT_SOURCE_DIR}/formats/vst3/Vst3Exports.txt")
     target_link_options (Vantrel_VST3 PRIVATE "LINKER:-exported_symbols_list,${exportList}")
@@ -78,8 +82,10 @@ vantrel_vst3_interface_code (${VANTREL_VST3_HOST_SOURCES})
 add_dependencies (Vst3TestHost Vantrel_VST3)
 target_include_directories (Vst3TestHost PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_include_directories (Vst3TestHost SYSTEM PUBLIC "${VANTREL_VST3_SDK_DIR}")
-target_compile_definitions (Vst3TestHost PUBLIC VANTREL_VST3_BUNDLE="${VANTREL_VST3_BUNDLE}")
-target_link_libraries (Vst3TestHost PUBLIC VantrelPlugin ${CMAKE_DL_LIBS})
+# Every program that links the host sits in the top of the build folder.
+vantrel_module_path (vst3_bundle "${VANTREL_VST3_BUNDLE}" "${CMAKE_BINARY_DIR}")
+target_compile_definitions (Vst3TestHost PUBLIC VANTREL_VST3_BUNDLE="${vst3_bundle}")
+target_link_libraries (Vst3TestHost PUBLIC VantrelPlugin VantrelModuleLibrary)
 
 if (TARGET vantrel-benchmarks)
     target_sources (vantrel-benchmarks PRIVATE benchmarks/Vst3LoadBenchmarks.cpp)
@@ -106,6 +112,14 @@ if (BUILD_TESTING)
         tests/vst3/helpers/StateBytes.cpp
         tests/vst3/helpers/Vst3Fixtures.h
         tests/vst3/helpers/Vst3Fixtures.cpp)
+    if (WIN32)
+        # The editor in a host's HWND, and the settings file it writes for the Windows user.
+        list (APPEND VANTREL_VST3_TEST_SOURCES
+            tests/vst3/EditorViewTest.cpp
+            tests/windows/UserSettingsFile.h
+            tests/windows/UserSettingsFile.cpp)
+    endif()
+
     vantrel_add_test (Vst3HostTests ${VANTREL_VST3_TEST_SOURCES})
     vantrel_vst3_interface_code (${VANTREL_VST3_TEST_SOURCES})
     target_link_libraries (Vst3HostTests PRIVATE Vst3TestHost)

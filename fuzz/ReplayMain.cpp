@@ -43,7 +43,7 @@ int main (int argc, char** argv)
             std::ifstream stream (file, std::ios::binary);
             if (!stream)
             {
-                std::fprintf (stderr, "cannot read %s\n", file.c_str());
+                std::fprintf (stderr, "cannot read %s\n", file.string().c_str());
                 return 1;
             }
 

@@ -13,6 +13,12 @@ VANTREL_BUILD_PACKAGES=(
 # clang builds the AddressSanitizer, ThreadSanitizer and libFuzzer programs; its runtimes
 # come with libclang-rt-14-dev.
 VANTREL_TEST_PACKAGES=(libgtest-dev xvfb x11-utils xauth clang libclang-rt-14-dev)
+# The Windows x64 build (MinGW-w64 with posix threads) and Wine to run its checks; dpkg-dev
+# unpacks the Debian sources of the image libraries, googletest has the test framework's.
+VANTREL_WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev googletest
+    wine wine64 xvfb xauth
+)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

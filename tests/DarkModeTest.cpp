@@ -167,9 +167,7 @@ TEST_F (DarkModeTest, OpenEditorsDoNotFollowEachOther)
 
 TEST_F (DarkModeTest, EditorKeepsWorkingWhereNothingCanBeStored)
 {
-    const auto notAFolder = sandbox.root.getChildFile ("config-is-a-file");
-    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
-    SettingsSandbox::pointAt (notAFolder);
+    ASSERT_TRUE (sandbox.blockSettingsFolder().existsAsFile());
 
     openEditor();
     EXPECT_FALSE (darkModeButton().getToggleState());

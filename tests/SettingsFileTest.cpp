@@ -110,6 +110,7 @@ TEST (SettingsFileLocation, UnderTheUsersConfigFolderWhichIsCreated)
     EXPECT_FALSE (sandbox.settingsFile().exists()) << "asking for the location writes no file";
 }
 
+#if JUCE_LINUX || JUCE_BSD
 TEST (SettingsFileLocation, WithoutAnAbsoluteConfigHomeTheFrameworksFolderIsUsed)
 {
     SettingsSandbox sandbox;
@@ -133,6 +134,7 @@ TEST (SettingsFileLocation, WithoutAnAbsoluteConfigHomeTheFrameworksFolderIsUsed
     else
         ::unsetenv ("HOME");
 }
+#endif
 
 TEST (SettingsFileFailures, FolderInPlaceOfTheFileIsNeverReplaced)
 {
@@ -158,10 +160,8 @@ TEST (SettingsFileFailures, FolderInPlaceOfTheFileIsNeverReplaced)
 TEST (SettingsFileFailures, UnusableLocationIsSilent)
 {
     SettingsSandbox sandbox;
-    // A plain file where a folder must be: no one, root included, can create folders under it.
-    const auto notAFolder = sandbox.root.getChildFile ("config-is-a-file");
-    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
-    SettingsSandbox::pointAt (notAFolder);
+    const auto notAFolder = sandbox.blockSettingsFolder();
+    ASSERT_TRUE (notAFolder.existsAsFile());
 
     EXPECT_FALSE (getSettingsFile().getParentDirectory().exists());
     EXPECT_FALSE (loadDarkModeSetting());

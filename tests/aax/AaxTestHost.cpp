@@ -1,6 +1,8 @@
 #include "AaxTestHost.h"
 
+#if !defined(_WIN32)
 #include <X11/Xlib.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +13,13 @@ namespace aaxtest
 namespace
 {
     constexpr auto reportTimeout = std::chrono::seconds (5);
+
+#if defined(_WIN32)
+    // Nothing to prepare: Windows keeps no window-manager atoms.
+    struct DesktopAtoms
+    {
+    };
+#else
 
     /** A desktop's window manager creates the window-manager atoms; on the tests' bare
         virtual display nobody has, and the framework then sets and reads properties with
@@ -44,6 +53,7 @@ namespace
     private:
         ::Display* display;
     };
+#endif
 
     /** Loads and starts the module before the first test and shuts it down after the
         last, so every test program ends with the module's framework shut down. */
@@ -53,7 +63,8 @@ namespace
         void SetUp() override
         {
             atoms = std::make_unique<DesktopAtoms>();
-            module = std::make_unique<host::LoadedModule> (VANTREL_AAX_BUNDLE);
+            // Relative to this program's folder on Windows, so the path reads the same under Wine.
+            module = std::make_unique<host::LoadedModule> ((getTestProgramFolder() / VANTREL_AAX_BUNDLE).string());
             ASSERT_TRUE (module->isLoaded()) << module->loadError();
             ASSERT_EQ (module->startup (&services), Result::ok);
             ASSERT_EQ (module->registerPlugin (&services, &recorder), Result::ok);
@@ -99,9 +110,27 @@ Result RecordingController::setSignalLatency (std::int32_t samples)
 
 bool RecordingController::waitForReports (size_t count)
 {
+#if defined(_WIN32)
+    // The reports come from the message thread, which is this one: it has to run.
+    const auto deadline = std::chrono::steady_clock::now() + reportTimeout;
+
+    for (;;)
+    {
+        dispatchHostMessages();
+        std::unique_lock<std::mutex> guard (lock);
+
+        if (arrived.wait_for (guard, std::chrono::milliseconds (5), [this, count]
+                              { return received.size() >= count; }))
+            return true;
+
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+    }
+#else
     std::unique_lock<std::mutex> guard (lock);
     return arrived.wait_for (guard, reportTimeout, [this, count]
                              { return received.size() >= count; });
+#endif
 }
 
 std::vector<LatencyReport> RecordingController::reports() const
@@ -150,6 +179,8 @@ host::InstancePtr AaxHostTest::createInstance (RecordingController& host, StemFo
 
 void AaxHostTest::waitForMessageThread()
 {
+    dispatchHostMessages();
+
     host::GuiPtr window (registeredEffect().createGui());
     std::int32_t width = 0, height = 0;
     window->viewSize (width, height);

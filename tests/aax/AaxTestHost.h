@@ -49,6 +49,14 @@ private:
     std::vector<LatencyReport> received;
 };
 
+/** Where the module runs the framework's messages: a thread of its own on Linux, the
+    host's main thread on Windows, where the framework's messages are window messages. */
+#if defined(_WIN32)
+inline constexpr bool messageThreadIsHostMainThread = true;
+#else
+inline constexpr bool messageThreadIsHostMainThread = false;
+#endif
+
 /** The loaded and started module, shared by every test of the program as a host keeps
     one module for all its instances. */
 host::LoadedModule& loadedModule();
@@ -69,7 +77,8 @@ protected:
     host::InstancePtr createInstance (RecordingController& host, StemFormat format = StemFormat::stereo);
 
     /** Returns once the module's message thread has done everything queued on it so
-        far: the window object's calls run there, behind any work a host change queued. */
+        far: the window object's calls run there, behind any work a host change queued.
+        On Windows it runs the pending messages on this thread. */
     static void waitForMessageThread();
 
     static double valueOf (EffectParameters& instance, const char* id);

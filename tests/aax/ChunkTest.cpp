@@ -156,15 +156,19 @@ TEST_F (ChunkTest, RestoringKeepsTheSavedPresetAndReportsTheNewLatency)
 
     // Another instance's host holds the module's message thread for a moment, so that
     // anything the restore left for that thread to do later would still be waiting when
-    // the restore returns.
+    // the restore returns. On Windows that thread is this one, which the restore runs on.
     SlowController slowHost;
     host::InstancePtr other (registeredEffect().createParameters());
     ASSERT_EQ (other->initialize (&slowHost, StemFormat::stereo, StemFormat::stereo), Result::ok);
     ASSERT_EQ (other->setAudioConfiguration (48000.0, 512), Result::ok);
-    auto entered = slowHost.whenEntered();
-    slowHost.arm();
-    setDelay (*other, 500);
-    ASSERT_EQ (entered.wait_for (std::chrono::seconds (5)), std::future_status::ready);
+
+    if constexpr (!messageThreadIsHostMainThread)
+    {
+        auto entered = slowHost.whenEntered();
+        slowHost.arm();
+        setDelay (*other, 500);
+        ASSERT_EQ (entered.wait_for (std::chrono::seconds (5)), std::future_status::ready);
+    }
 
     // Preset 2 with its 40 ms: the delay changes inside the restore, which must not turn
     // the preset into a custom one.

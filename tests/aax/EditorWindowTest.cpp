@@ -2,9 +2,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#if defined(_WIN32)
+#include <windows/UserSettingsFile.h>
+
+#include <windows.h>
+#else
 #include <X11/Xlib.h>
+#endif
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <thread>
 
@@ -26,39 +33,86 @@ namespace
         ~HostWindow() override { removeFromDesktop(); }
     };
 
-    /** Asks the X server directly, as a host's own toolkit would see the window. */
+    /** What the window system itself knows of a window, as a host's own toolkit sees it. */
     struct WindowFacts
     {
-        ::Window parent = 0;
+        void* parent = nullptr;
         int width = 0, height = 0;
     };
 
-    std::optional<WindowFacts> factsOf (::Display* display, ::Window window)
+#if defined(_WIN32)
+    class WindowSystem final
     {
-        ::Window root = 0, parent = 0;
-        ::Window* children = nullptr;
-        unsigned int numChildren = 0;
+    public:
+        bool isOpen() const { return true; }
 
-        if (XQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
-            return {};
+        std::optional<WindowFacts> factsOf (void* window) const
+        {
+            const auto handle = static_cast<HWND> (window);
+            RECT client {};
 
-        if (children != nullptr)
-            XFree (children);
+            if (!::IsWindow (handle) || !::GetClientRect (handle, &client))
+                return {};
 
-        XWindowAttributes attributes {};
-        if (XGetWindowAttributes (display, window, &attributes) == 0)
-            return {};
+            return WindowFacts {::GetParent (handle), client.right - client.left, client.bottom - client.top};
+        }
+    };
+#else
+    class WindowSystem final
+    {
+    public:
+        WindowSystem()
+            : display (XOpenDisplay (nullptr))
+        {
+        }
 
-        return WindowFacts {parent, attributes.width, attributes.height};
-    }
+        ~WindowSystem()
+        {
+            if (display != nullptr)
+                XCloseDisplay (display);
+        }
 
-    ::Window asWindow (void* handle) { return static_cast<::Window> (reinterpret_cast<std::uintptr_t> (handle)); }
+        WindowSystem (const WindowSystem&) = delete;
+        WindowSystem& operator= (const WindowSystem&) = delete;
+
+        bool isOpen() const { return display != nullptr; }
+
+        std::optional<WindowFacts> factsOf (void* handle) const
+        {
+            const auto window = static_cast<::Window> (reinterpret_cast<std::uintptr_t> (handle));
+            ::Window root = 0, parent = 0;
+            ::Window* children = nullptr;
+            unsigned int numChildren = 0;
+
+            if (XQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
+                return {};
+
+            if (children != nullptr)
+                XFree (children);
+
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (display, window, &attributes) == 0)
+                return {};
+
+            return WindowFacts {reinterpret_cast<void*> (static_cast<std::uintptr_t> (parent)), attributes.width, attributes.height};
+        }
+
+    private:
+        ::Display* display;
+    };
+#endif
 } // namespace
 
 using EditorWindowTest = AaxHostTest;
 
 TEST_F (EditorWindowTest, ShowsTheProcessorsEditorInsideTheHostsWindowAtItsOwnSize)
 {
+#if defined(_WIN32)
+    // A new Windows user: the first editor writes the settings file under %APPDATA%.
+    const UserSettingsFile settings;
+    ASSERT_FALSE (settings.read().has_value());
+#endif
+
     auto instance = createInstance();
     host::GuiPtr window (registeredEffect().createGui());
     ASSERT_NE (window, nullptr);
@@ -79,25 +133,29 @@ TEST_F (EditorWindowTest, ShowsTheProcessorsEditorInsideTheHostsWindowAtItsOwnSi
     auto* view = window->nativeView();
     ASSERT_NE (view, nullptr);
 
-    auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr);
+    const WindowSystem windowSystem;
+    ASSERT_TRUE (windowSystem.isOpen());
 
-    // The module's X connection flushes on its own thread; give the server a moment.
+    // The module's window system connection may flush on its own thread; give it a moment.
     std::optional<WindowFacts> facts;
     for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
          std::chrono::steady_clock::now() < deadline;
          std::this_thread::sleep_for (std::chrono::milliseconds (20)))
     {
-        facts = factsOf (display, asWindow (view));
-        if (facts.has_value() && facts->parent == asWindow (parentHandle) && facts->width == width)
+        dispatchHostMessages();
+        facts = windowSystem.factsOf (view);
+        if (facts.has_value() && facts->parent == parentHandle && facts->width == width)
             break;
     }
 
-    ASSERT_TRUE (facts.has_value()) << "the editor's window is unknown to the X server";
-    EXPECT_EQ (facts->parent, asWindow (parentHandle)) << "the editor is a child of the host's window";
+    ASSERT_TRUE (facts.has_value()) << "the editor's window is unknown to the window system";
+    EXPECT_EQ (facts->parent, parentHandle) << "the editor is a child of the host's window";
     EXPECT_EQ (facts->width, width);
     EXPECT_EQ (facts->height, height);
-    XCloseDisplay (display);
+
+#if defined(_WIN32)
+    EXPECT_EQ (settings.read(), std::optional<std::string> ("{\r\n  \"darkMode\": false\r\n}")) << "at " << settings.path();
+#endif
 
     window.reset();
 }

@@ -83,8 +83,9 @@ TEST_P (DelayChangeTest, ChangedLatencyIsReportedTwiceUnchangedOnce)
     waitForMessageThread();
     controller.clear();
 
-    // The host's thread is not the module's message thread: the change reaches the
-    // processor there, and the reports come from there.
+    // The change reaches the processor on the module's message thread, and the reports
+    // come from there: a thread of the module's own on Linux, the host's main thread on
+    // Windows.
     setDelay (*instance, c.secondMs);
     EXPECT_TRUE (controller.waitForReports (c.reports));
     waitForMessageThread();
@@ -96,7 +97,7 @@ TEST_P (DelayChangeTest, ChangedLatencyIsReportedTwiceUnchangedOnce)
     for (const auto& report : reports)
     {
         EXPECT_EQ (report.thread, reports.front().thread) << "all from the one thread that raised them";
-        EXPECT_NE (report.thread, std::this_thread::get_id()) << "from the module's message thread";
+        EXPECT_EQ (report.thread == std::this_thread::get_id(), messageThreadIsHostMainThread) << "from the module's message thread";
     }
 }
 

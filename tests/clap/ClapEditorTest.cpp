@@ -1,13 +1,20 @@
-// The editor inside a host's X11 window, and the run loop the host lends the framework.
+// The editor inside a host's own window, and the run loop the host lends the framework.
 
 #include "ClapTestHost.h"
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows/UserSettingsFile.h>
+
+#include <windows.h>
+#else
 #include <X11/Xlib.h>
+#endif
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 using namespace clap_test;
 
@@ -22,6 +29,54 @@ struct ApiCase
 
 std::ostream& operator<< (std::ostream& os, const ApiCase& c) { return os << (c.api != nullptr ? c.api : "null") << (c.floating ? " floating" : " embedded"); }
 
+#if defined(_WIN32)
+constexpr const char* nativeApi = "win32";
+constexpr const char* foreignApi = "x11";
+
+/** The host's own top-level window, as a Windows host makes it. */
+struct HostWindow
+{
+    HostWindow()
+    {
+        WNDCLASSW windowClass {};
+        windowClass.lpfnWndProc = ::DefWindowProcW;
+        windowClass.hInstance = ::GetModuleHandleW (nullptr);
+        windowClass.lpszClassName = L"VantrelClapTestHost";
+        ::RegisterClassW (&windowClass);
+
+        window = ::CreateWindowExW (0, windowClass.lpszClassName, L"CLAP test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 800, nullptr, nullptr, windowClass.hInstance, nullptr);
+
+        if (window == nullptr)
+            throw std::runtime_error ("no host window");
+    }
+
+    ~HostWindow() { ::DestroyWindow (window); }
+
+    std::vector<HWND> children() const
+    {
+        std::vector<HWND> result;
+        for (auto child = ::GetWindow (window, GW_CHILD); child != nullptr; child = ::GetWindow (child, GW_HWNDNEXT))
+            result.push_back (child);
+        return result;
+    }
+
+    std::pair<unsigned int, unsigned int> sizeOf (HWND child) const
+    {
+        RECT client {};
+        ::GetClientRect (child, &client);
+        return {static_cast<unsigned int> (client.right - client.left), static_cast<unsigned int> (client.bottom - client.top)};
+    }
+
+    void setAsParent (clap_window_t& parent) const { parent.win32 = window; }
+
+    HWND window = nullptr;
+};
+
+int failedWindowRequests() { return 0; }
+#else
+constexpr const char* nativeApi = "x11";
+constexpr const char* foreignApi = "win32";
+
 /** Every X error in the process, whichever connection caused it: hosts keep running
     when a plug-in's request fails, and a clean editor causes none. */
 std::atomic<int> xErrors {0};
@@ -32,6 +87,7 @@ int recordXError (Display*, XErrorEvent*)
     return 0;
 }
 
+int failedWindowRequests() { return xErrors.load(); }
 /** The host's own window on its own display connection, as a host would make it. */
 struct HostWindow
 {
@@ -89,16 +145,19 @@ struct HostWindow
         return {static_cast<unsigned int> (attributes.width), static_cast<unsigned int> (attributes.height)};
     }
 
+    void setAsParent (clap_window_t& parent) const { parent.x11 = window; }
+
     Display* display = nullptr;
     Window window = 0;
 };
+#endif
 } // namespace
 
 class ClapEditorApi : public ::testing::TestWithParam<ApiCase>
 {
 };
 
-TEST_P (ClapEditorApi, OnlyEmbeddedX11)
+TEST_P (ClapEditorApi, OnlyTheEmbeddedNativeWindow)
 {
     TestHost host;
     const auto& plugin = host.createPlugin();
@@ -108,17 +167,17 @@ TEST_P (ClapEditorApi, OnlyEmbeddedX11)
 }
 
 const ApiCase apiCases[] = {
-    {"x11", false, true},
-    {"x11", true, false},
+    {nativeApi, false, true},
+    {nativeApi, true, false},
     {"wayland", false, false},
-    {"win32", false, false},
+    {foreignApi, false, false},
     {"cocoa", false, false},
     {nullptr, true, false},
 };
 
 INSTANTIATE_TEST_SUITE_P (Apis, ClapEditorApi, ::testing::ValuesIn (apiCases));
 
-TEST (ClapEditor, PrefersEmbeddedX11AndRefusesFloatingCreation)
+TEST (ClapEditor, PrefersTheEmbeddedNativeWindowAndRefusesFloatingCreation)
 {
     TestHost host;
     const auto& plugin = host.createPlugin();
@@ -127,10 +186,10 @@ TEST (ClapEditor, PrefersEmbeddedX11AndRefusesFloatingCreation)
     const char* api = nullptr;
     bool floating = true;
     ASSERT_TRUE (gui.get_preferred_api (&plugin, &api, &floating));
-    EXPECT_STREQ (api, "x11");
+    EXPECT_STREQ (api, nativeApi);
     EXPECT_FALSE (floating);
 
-    EXPECT_FALSE (gui.create (&plugin, "x11", true));
+    EXPECT_FALSE (gui.create (&plugin, nativeApi, true));
     uint32_t width = 0, height = 0;
     EXPECT_FALSE (gui.get_size (&plugin, &width, &height)) << "no editor was made";
 }
@@ -160,12 +219,18 @@ class ClapEditorEmbedding : public ::testing::TestWithParam<LoopCase>
 
 TEST_P (ClapEditorEmbedding, ShowsTheEditorInsideTheHostWindowAtItsOwnSize)
 {
+#if defined(_WIN32)
+    // A new Windows user: the first editor writes the settings file under %APPDATA%.
+    const UserSettingsFile settings;
+    ASSERT_FALSE (settings.read().has_value());
+#endif
+
     HostWindow window;
     TestHost host (GetParam().offers);
     const auto& plugin = host.createPlugin();
     const auto& gui = host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
 
-    ASSERT_TRUE (gui.create (&plugin, "x11", false));
+    ASSERT_TRUE (gui.create (&plugin, nativeApi, false));
 
     uint32_t width = 0, height = 0;
     ASSERT_TRUE (gui.get_size (&plugin, &width, &height));
@@ -173,8 +238,8 @@ TEST_P (ClapEditorEmbedding, ShowsTheEditorInsideTheHostWindowAtItsOwnSize)
     EXPECT_GT (height, 0u);
 
     clap_window_t parent {};
-    parent.api = "x11";
-    parent.x11 = window.window;
+    parent.api = nativeApi;
+    window.setAsParent (parent);
     ASSERT_TRUE (gui.set_parent (&plugin, &parent));
     ASSERT_TRUE (gui.show (&plugin));
 
@@ -185,6 +250,10 @@ TEST_P (ClapEditorEmbedding, ShowsTheEditorInsideTheHostWindowAtItsOwnSize)
     const auto child = window.children().front();
     EXPECT_EQ (window.sizeOf (child), std::make_pair (width, height));
 
+#if defined(_WIN32)
+    EXPECT_EQ (settings.read(), std::optional<std::string> ("{\r\n  \"darkMode\": false\r\n}")) << "at " << settings.path();
+#endif
+
     ASSERT_TRUE (gui.hide (&plugin));
     gui.destroy (&plugin);
     const auto gone = [&]
@@ -192,7 +261,7 @@ TEST_P (ClapEditorEmbedding, ShowsTheEditorInsideTheHostWindowAtItsOwnSize)
     EXPECT_TRUE (host.pumpUntil (gone)) << "the editor's window outlived destroy";
 
     EXPECT_TRUE (host.recorded().offMainThreadCalls.empty()) << host.recorded().offMainThreadCalls.front();
-    EXPECT_EQ (xErrors.load(), 0) << "X requests that failed";
+    EXPECT_EQ (failedWindowRequests(), 0) << "window system requests that failed";
 }
 
 const LoopCase runLoops[] = {
@@ -204,8 +273,18 @@ const LoopCase runLoops[] = {
 INSTANTIATE_TEST_SUITE_P (RunLoops, ClapEditorEmbedding, ::testing::ValuesIn (runLoops));
 
 //==============================================================================
+// On Windows the framework's messages arrive as window messages on the host's main thread:
+// the module asks the host for neither descriptors nor timers there.
+#if defined(_WIN32)
+#define SKIP_WITHOUT_POSIX_RUN_LOOP() GTEST_SKIP() << "the run loop lent through descriptors and timers is Linux's"
+#else
+#define SKIP_WITHOUT_POSIX_RUN_LOOP()
+#endif
+
 TEST (ClapRunLoop, TheFrameworkUsesDescriptorsWhenOfferedElseATimerElseItsOwnThread)
 {
+    SKIP_WITHOUT_POSIX_RUN_LOOP();
+
     {
         TestHost host;
         host.createPlugin();
@@ -233,6 +312,8 @@ TEST (ClapRunLoop, TheFrameworkUsesDescriptorsWhenOfferedElseATimerElseItsOwnThr
 
 TEST (ClapRunLoop, RegistrationsAreReleasedAndTheNextInstanceTakesOver)
 {
+    SKIP_WITHOUT_POSIX_RUN_LOOP();
+
     TestHost first;
     first.createPlugin();
     TestHost second;

@@ -45,8 +45,10 @@ const ExtensionCase offeredExtensions[] = {
     {"clap.track-info.draft/1", true},
     {"clap.gui", true},
     {"clap.timer-support", true},
+#if !defined(_WIN32)
     // How a Linux host runs the framework's messages for the plug-in.
     {"clap.posix-fd-support", true},
+#endif
 };
 
 INSTANTIATE_TEST_SUITE_P (Offered, ClapExtensionTable, ::testing::ValuesIn (offeredExtensions));
@@ -69,6 +71,10 @@ const ExtensionCase refusedExtensions[] = {
     {"clap.audio-ports-activation/draft-1", false},
     {"clap.track-info.draft/0", false},
     {"clap.configurable-audio-ports/1", false},
+#if defined(_WIN32)
+    // Windows delivers the framework's messages as window messages.
+    {"clap.posix-fd-support", false},
+#endif
     {"CLAP.PARAMS", false},
     {"", false},
 };

@@ -1,7 +1,8 @@
 #include "ClapTestHost.h"
 
-#include <dlfcn.h>
+#if !defined(_WIN32)
 #include <poll.h>
+#endif
 
 #include <cstring>
 
@@ -15,12 +16,14 @@ ClapModule& ClapModule::get()
 
 ClapModule::ClapModule()
 {
-    handle = dlopen (VANTREL_CLAP_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
-        throw std::runtime_error (std::string ("cannot load the module: ") + dlerror());
+    // The path is relative to this program's folder, so it reads the same under Wine.
+    const auto file = getTestProgramFolder() / VANTREL_CLAP_MODULE;
+    library = std::make_unique<ModuleLibrary> (file);
+    if (!library->isLoaded())
+        throw std::runtime_error ("cannot load the module: " + library->getError());
 
-    entryPoint = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));
-    if (entryPoint == nullptr || !entryPoint->init (VANTREL_CLAP_MODULE))
+    entryPoint = library->getData<const clap_plugin_entry_t> ("clap_entry");
+    if (entryPoint == nullptr || !entryPoint->init (file.string().c_str()))
         throw std::runtime_error ("the module has no working clap_entry");
 
     pluginFactory = static_cast<const clap_plugin_factory_t*> (entryPoint->get_factory (CLAP_PLUGIN_FACTORY_ID));
@@ -31,7 +34,6 @@ ClapModule::ClapModule()
 ClapModule::~ClapModule()
 {
     entryPoint->deinit();
-    dlclose (handle);
 }
 
 //==============================================================================
@@ -235,6 +237,9 @@ void TestHost::pump (std::chrono::milliseconds duration)
                 timerSupport.on_timer (instance, id);
         }
 
+#if defined(_WIN32)
+        dispatchHostMessages();
+#else
         if (!state.fds.empty())
         {
             std::vector<pollfd> ready;
@@ -249,6 +254,7 @@ void TestHost::pump (std::chrono::milliseconds duration)
                         fdSupport.on_fd (instance, p.fd, CLAP_POSIX_FD_READ);
             }
         }
+#endif
 
         if (std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for (2ms);

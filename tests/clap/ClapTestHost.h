@@ -1,11 +1,13 @@
 #pragma once
 
 #include <abi/clap_abi.h>
+#include <helpers/ModuleLibrary.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -17,7 +19,7 @@ namespace clap_test
 {
 using namespace std::chrono_literals;
 
-/** The built module, loaded once through clap_entry with dlopen, as a host loads it. */
+/** The built module, loaded once through clap_entry as a host loads it. */
 class ClapModule final
 {
 public:
@@ -31,7 +33,7 @@ public:
 private:
     ClapModule();
 
-    void* handle = nullptr;
+    std::unique_ptr<ModuleLibrary> library;
     const clap_plugin_entry_t* entryPoint = nullptr;
     const clap_plugin_factory_t* pluginFactory = nullptr;
 };
@@ -63,6 +65,8 @@ struct HostOffers
     A CLAP host for one plug-in instance. Its main thread is the thread that made it
     (the test's main thread); pump() does that thread's work: it answers callback
     requests with on_main_thread and runs the plug-in's timers and ready descriptors.
+    On Windows it also delivers the thread's window messages, as a host's main loop does:
+    the framework inside the module runs its messages through them.
     Every host callback is recorded with the thread it came on.
 */
 class TestHost final

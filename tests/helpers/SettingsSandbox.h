@@ -6,12 +6,36 @@
 #include <optional>
 
 /**
-    Points the per-user settings folder at a fresh temporary folder while it lives, so no
-    test ever reads or writes the real user's settings.
+    Keeps the tests away from the real user's settings while it lives.
+
+    On Linux the per-user settings folder is pointed at a fresh temporary folder. Windows
+    takes the folder from the system, which no variable redirects: there the user's own
+    application-data folder is used, with the maker's folder in it moved aside until the
+    sandbox goes.
 */
 class SettingsSandbox
 {
 public:
+#if JUCE_WINDOWS
+    SettingsSandbox()
+    {
+        if (makersFolder().exists())
+        {
+            aside = makersFolder().getNonexistentSibling (false);
+            makersFolder().moveFileTo (aside);
+        }
+    }
+
+    ~SettingsSandbox()
+    {
+        makersFolder().deleteRecursively();
+
+        if (aside != juce::File())
+            aside.moveFileTo (makersFolder());
+    }
+
+    const juce::File root = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+#else
     SettingsSandbox()
     {
         if (const auto* value = std::getenv ("XDG_CONFIG_HOME"))
@@ -31,8 +55,9 @@ public:
         root.deleteRecursively();
     }
 
-    /** Makes the given folder the user's application-data folder. */
-    static void pointAt (const juce::File& folder) { ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1); }
+    const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getNonexistentChildFile ("vantrel-settings-", {}, false);
+#endif
 
     /** Where the settings file must be: typed out here, not taken from the code under test. */
     juce::File settingsFile() const { return root.getChildFile ("Orrisby/Vantrel/PluginSettings.json"); }
@@ -45,11 +70,35 @@ public:
 
     juce::String readSettings() const { return settingsFile().loadFileAsString(); }
 
-    const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("vantrel-settings-", {}, false);
+    /** Makes the settings folder impossible to create: a plain file, returned here, stands
+        where a folder on its path must be. No one, an administrator or root included, can
+        create folders under a file. */
+    juce::File blockSettingsFolder() const
+    {
+#if JUCE_WINDOWS
+        const auto notAFolder = makersFolder();
+#else
+        const auto notAFolder = root.getChildFile ("config-is-a-file");
+        pointAt (notAFolder);
+#endif
+        notAFolder.replaceWithText ("x");
+        return notAFolder;
+    }
 
 private:
+#if JUCE_WINDOWS
+    juce::File makersFolder() const
+    {
+        return root.getChildFile ("Orrisby");
+    }
+
+    juce::File aside;
+#else
+    /** Makes the given folder the user's application-data folder. */
+    static void pointAt (const juce::File& folder) { ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1); }
+
     std::optional<juce::String> previous;
+#endif
 };
 
 /** The exact bytes the plug-in writes for each mode. */

@@ -12,7 +12,9 @@ namespace Steinberg
 {
 // The published compatibility interface, declared from its facts alone (its name included,
 // which the sanitizers' type check compares across the module boundary) so that a wrong
-// identifier in the module shows here.
+// identifier in the module shows here. Outside the anonymous namespace also because there an
+// optimising compiler sees that nothing in the program implements it and turns every call on
+// it into a pure virtual call, although the object comes from the module.
 class IPluginCompatibility : public FUnknown
 {
 public:

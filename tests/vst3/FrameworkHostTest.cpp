@@ -1,4 +1,5 @@
 #include "helpers/ForeignThreadAssertions.h"
+#include "helpers/Vst3Module.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -44,7 +45,13 @@ TEST (FrameworkHostTest, LoadsPreparesAndFollowsTheDelay)
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, VANTREL_VST3_BUNDLE);
+#if defined(_WIN32)
+    // The framework's Windows hosting opens the path it is given as the module file.
+    const auto path = Vst3Module::binaryPathFor (Vst3Module::builtBundle());
+#else
+    const auto path = Vst3Module::builtBundle();
+#endif
+    format.findAllTypesForFile (types, path);
 
     ASSERT_EQ (types.size(), 1) << "only the audio module is a plug-in; the compatibility class is not listed";
     const auto& description = *types.getFirst();

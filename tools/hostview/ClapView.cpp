@@ -3,7 +3,7 @@
 #include <VantrelTest.h>
 #include <abi/clap_abi.h>
 
-#include <dlfcn.h>
+#include <ModuleLibrary.h>
 
 #include <algorithm>
 #include <atomic>
@@ -183,19 +183,12 @@ void printParameters (const clap_plugin_t& plugin, const clap_plugin_params_t& p
 struct LoadedModule
 {
     explicit LoadedModule (const juce::File& file)
-        : handle (dlopen (file.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL))
+        : library (file.getFullPathName().toStdString())
+        , entry (library.getData<const clap_plugin_entry_t> ("clap_entry"))
     {
-        if (handle != nullptr)
-            entry = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));
     }
 
-    ~LoadedModule()
-    {
-        if (handle != nullptr)
-            dlclose (handle);
-    }
-
-    void* handle = nullptr;
+    ModuleLibrary library;
     const clap_plugin_entry_t* entry = nullptr;
 };
 } // namespace
@@ -208,7 +201,7 @@ int inspectClap (const InspectOptions& options)
 
     if (module.entry == nullptr)
     {
-        std::cerr << "no clap_entry in " << path << (module.handle == nullptr ? ": " + juce::String (dlerror()) : juce::String()) << "\n";
+        std::cerr << "no clap_entry in " << path << (!module.library.isLoaded() ? ": " + juce::String (module.library.getError()) : juce::String()) << "\n";
         return 1;
     }
 

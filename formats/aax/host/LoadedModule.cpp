@@ -1,13 +1,5 @@
 #include "LoadedModule.h"
 
-#include <cstring>
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 namespace vantrel::aax::host
 {
 namespace
@@ -22,17 +14,6 @@ namespace
         auto name = slash == std::string::npos ? path : path.substr (slash + 1);
         const auto dot = name.rfind ('.');
         return dot == std::string::npos ? name : name.substr (0, dot);
-    }
-
-    template <typename Proc>
-    Proc asProc (void* symbol)
-    {
-        // Symbols come back as object pointers; the platform's loaders guarantee they
-        // convert to the function they name.
-        Proc proc;
-        static_assert (sizeof (proc) == sizeof (symbol));
-        std::memcpy (&proc, &symbol, sizeof (proc));
-        return proc;
     }
 } // namespace
 
@@ -55,56 +36,33 @@ LoadedModule::LoadedModule (const std::string& bundlePath)
 {
     const auto binary = binaryPathInBundle (bundlePath);
 
-#if defined(_WIN32)
-    library = reinterpret_cast<void*> (LoadLibraryA (binary.c_str()));
-    if (library == nullptr)
+    // Local on Linux: the module's symbols must never stand in for the host's.
+    library = std::make_unique<ModuleLibrary> (binary);
+    if (!library->isLoaded())
     {
-        error = "cannot load " + binary;
+        error = library->getError().empty() ? "cannot load " + binary : library->getError();
         return;
     }
-#else
-    // Local: the module's symbols must never stand in for the host's.
-    library = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
-    {
-        const auto* reason = dlerror();
-        error = reason != nullptr ? reason : "cannot load " + binary;
-        return;
-    }
-#endif
 
-    startup = asProc<AcfStartupProc> (findSymbol (acfStartupName));
-    registerPlugin = asProc<AcfRegisterPluginProc> (findSymbol (acfRegisterPluginName));
-    registerComponent = asProc<AcfRegisterComponentProc> (findSymbol (acfRegisterComponentName));
-    getClassFactory = asProc<AcfGetClassFactoryProc> (findSymbol (acfGetClassFactoryName));
-    canUnloadNow = asProc<AcfCanUnloadNowProc> (findSymbol (acfCanUnloadNowName));
-    shutdown = asProc<AcfShutdownProc> (findSymbol (acfShutdownName));
-    getSdkVersion = asProc<AcfGetSDKVersionProc> (findSymbol (acfGetSDKVersionName));
+    startup = find<AcfStartupProc> (acfStartupName);
+    registerPlugin = find<AcfRegisterPluginProc> (acfRegisterPluginName);
+    registerComponent = find<AcfRegisterComponentProc> (acfRegisterComponentName);
+    getClassFactory = find<AcfGetClassFactoryProc> (acfGetClassFactoryName);
+    canUnloadNow = find<AcfCanUnloadNowProc> (acfCanUnloadNowName);
+    shutdown = find<AcfShutdownProc> (acfShutdownName);
+    getSdkVersion = find<AcfGetSDKVersionProc> (acfGetSDKVersionName);
 }
 
-LoadedModule::~LoadedModule()
+LoadedModule::~LoadedModule() = default;
+
+template <typename Proc>
+Proc LoadedModule::find (const char* name)
 {
-    if (library == nullptr)
-        return;
+    const auto proc = library->getFunction<Proc> (name);
 
-#if defined(_WIN32)
-    FreeLibrary (reinterpret_cast<HMODULE> (library));
-#else
-    dlclose (library);
-#endif
-}
-
-void* LoadedModule::findSymbol (const char* name)
-{
-#if defined(_WIN32)
-    auto* symbol = reinterpret_cast<void*> (GetProcAddress (reinterpret_cast<HMODULE> (library), name));
-#else
-    auto* symbol = dlsym (library, name);
-#endif
-
-    if (symbol == nullptr)
+    if (proc == nullptr)
         error += (error.empty() ? "missing entry points: " : ", ") + std::string (name);
 
-    return symbol;
+    return proc;
 }
 } // namespace vantrel::aax::host

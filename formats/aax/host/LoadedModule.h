@@ -2,6 +2,8 @@
 
 #include "../interface/AaxInterface.h"
 
+#include <ModuleLibrary.h>
+
 #include <memory>
 #include <string>
 
@@ -22,7 +24,7 @@ public:
     LoadedModule& operator= (const LoadedModule&) = delete;
 
     /** True when the binary opened and every entry point was found. */
-    bool isLoaded() const noexcept { return library != nullptr && error.empty(); }
+    bool isLoaded() const noexcept { return library != nullptr && library->isLoaded() && error.empty(); }
 
     /** Why loading failed, empty when it did not. */
     const std::string& loadError() const noexcept { return error; }
@@ -40,9 +42,10 @@ public:
     AcfGetSDKVersionProc getSdkVersion = nullptr;
 
 private:
-    void* findSymbol (const char* name);
+    template <typename Proc>
+    Proc find (const char* name);
 
-    void* library = nullptr;
+    std::unique_ptr<ModuleLibrary> library;
     std::string error;
 };
 

@@ -32,8 +32,10 @@ private:
 };
 
 ModuleRuntime::ModuleRuntime()
-    : messageThread (std::make_unique<MessageThread>())
 {
+#if !JUCE_WINDOWS
+    messageThread = std::make_unique<MessageThread>();
+#endif
 }
 
 ModuleRuntime::~ModuleRuntime()

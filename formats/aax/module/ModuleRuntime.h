@@ -13,11 +13,16 @@ namespace vantrel::aax
     started module, a registration in progress, each instance and window) and shut down
     when the last holder goes. Hold it through juce::SharedResourcePointer<ModuleRuntime>.
 
-    No AAX host runs the module's own copy of the framework's event loop, so the module
-    runs it on a thread of its own, as the framework's VST3 wrapper does on Linux when the
-    host offers no run loop. That thread is the module's message thread: it creates and
-    destroys processors and editors and runs the processor's parameter callbacks, so a
+    On Linux no AAX host runs the module's own copy of the framework's event loop, so the
+    module runs it on a thread of its own, as the framework's VST3 wrapper does on Linux
+    when the host offers no run loop. That thread is the module's message thread: it creates
+    and destroys processors and editors and runs the processor's parameter callbacks, so a
     latency change made by the host's thread reaches the host from this thread.
+
+    On Windows the framework's messages travel through a window owned by the thread that
+    starts the framework, and only that thread's message loop delivers them: the host's
+    main thread, which starts the module and pumps its windows' messages, is the message
+    thread there, as in the framework's own Windows plug-in wrappers.
 */
 class ModuleRuntime final
 {

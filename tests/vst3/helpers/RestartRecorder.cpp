@@ -1,5 +1,7 @@
 #include "RestartRecorder.h"
 
+#include <helpers/ModuleLibrary.h>
+
 using namespace Steinberg;
 
 std::vector<RestartRecorder::Request> RestartRecorder::getRequests() const
@@ -28,6 +30,7 @@ bool RestartRecorder::waitForLatencyRequests (size_t count, std::chrono::millise
         if (std::chrono::steady_clock::now() > deadline)
             return false;
 
+        dispatchHostMessages();
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 
@@ -37,8 +40,15 @@ bool RestartRecorder::waitForLatencyRequests (size_t count, std::chrono::millise
 size_t RestartRecorder::settledLatencyRequestCount() const
 {
     // The plug-in's message thread is otherwise idle, so what it still has queued is handled
-    // well within this time.
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    // well within this time. On Windows that thread is this one.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (300);
+
+    while (std::chrono::steady_clock::now() < end)
+    {
+        dispatchHostMessages();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
     return getLatencyRequests().size();
 }
 

@@ -72,7 +72,11 @@ std::vector<char> envelope (const std::string& xml)
 
 std::vector<char> trailer (const std::vector<char>& privateData, uint64_t lengthField)
 {
-    std::vector<char> bytes (8, 0);
+    // Room for everything up front: GCC 12 misreads the growth of an 8-byte vector as an
+    // overrun (a false -Warray-bounds in the MinGW Release build).
+    std::vector<char> bytes;
+    bytes.reserve (8 + privateData.size() + 8 + markerSize);
+    bytes.resize (8, 0);
     bytes.insert (bytes.end(), privateData.begin(), privateData.end());
     appendLittleEndian (bytes, lengthField, 8);
     bytes.insert (bytes.end(), trailerMarker, trailerMarker + markerSize);

@@ -1,49 +1,59 @@
 #include "Vst3Module.h"
 
 #include <cstring>
-#include <dlfcn.h>
+#include <filesystem>
+
+#if !defined(_WIN32)
 #include <sys/utsname.h>
+#endif
 
 namespace
 {
-using ModuleEntryFunction = bool (*) (void*);
-using ModuleExitFunction = bool (*)();
 using GetFactoryFunction = Steinberg::IPluginFactory*(PLUGIN_API*)();
 
-template <typename Function>
-Function symbolAs (void* symbol)
-{
-    Function function = nullptr;
-    static_assert (sizeof (function) == sizeof (symbol));
-    std::memcpy (&function, &symbol, sizeof (function));
-    return function;
-}
+#if defined(_WIN32)
+// A Windows host enters the module without arguments.
+using EntryFunction = bool (*)();
+constexpr const char* entryName = "InitDll";
+constexpr const char* exitName = "ExitDll";
+
+bool enter (EntryFunction entry, const ModuleLibrary&) { return entry(); }
+#else
+// A Linux host hands the module its own handle.
+using EntryFunction = bool (*) (void*);
+constexpr const char* entryName = "ModuleEntry";
+constexpr const char* exitName = "ModuleExit";
+
+bool enter (EntryFunction entry, const ModuleLibrary& library) { return entry (library.getHandle()); }
+#endif
+
+using ExitFunction = bool (*)();
 } // namespace
 
 Vst3Module::Vst3Module (const std::string& bundlePath)
 {
-    handle = dlopen (binaryPathFor (bundlePath).c_str(), RTLD_NOW | RTLD_LOCAL);
+    library = std::make_unique<ModuleLibrary> (binaryPathFor (bundlePath));
 
-    if (handle == nullptr)
+    if (!library->isLoaded())
     {
-        error = dlerror();
+        error = library->getError();
         return;
     }
 
-    const auto moduleEntry = symbolAs<ModuleEntryFunction> (findSymbol ("ModuleEntry"));
-    const auto getFactory = symbolAs<GetFactoryFunction> (findSymbol ("GetPluginFactory"));
+    const auto entry = library->getFunction<EntryFunction> (entryName);
+    const auto getFactory = library->getFunction<GetFactoryFunction> ("GetPluginFactory");
 
-    if (moduleEntry == nullptr || getFactory == nullptr)
+    if (entry == nullptr || getFactory == nullptr)
     {
-        error = "the module lacks ModuleEntry or GetPluginFactory";
+        error = std::string ("the module lacks ") + entryName + " or GetPluginFactory";
         return;
     }
 
-    entered = moduleEntry (handle);
+    entered = enter (entry, *library);
 
     if (!entered)
     {
-        error = "ModuleEntry returned false";
+        error = std::string (entryName) + " returned false";
         return;
     }
 
@@ -59,16 +69,13 @@ Vst3Module::~Vst3Module()
         factory->release();
 
     if (entered)
-        if (const auto moduleExit = symbolAs<ModuleExitFunction> (findSymbol ("ModuleExit")))
+        if (const auto moduleExit = library->getFunction<ExitFunction> (exitName))
             moduleExit();
-
-    if (handle != nullptr)
-        dlclose (handle);
 }
 
 void* Vst3Module::findSymbol (const char* name) const
 {
-    return handle != nullptr ? dlsym (handle, name) : nullptr;
+    return library != nullptr ? library->getFunction<void*> (name) : nullptr;
 }
 
 std::optional<Steinberg::FUID> Vst3Module::findClass (const char* category) const
@@ -86,18 +93,27 @@ std::optional<Steinberg::FUID> Vst3Module::findClass (const char* category) cons
 
 std::string Vst3Module::binaryPathFor (const std::string& bundlePath)
 {
-    utsname machine {};
-    uname (&machine);
-
-    const auto slash = bundlePath.find_last_of ('/');
+    const auto slash = bundlePath.find_last_of ("/\\");
     const auto bundleName = bundlePath.substr (slash == std::string::npos ? 0 : slash + 1);
     const auto stem = bundleName.substr (0, bundleName.rfind (".vst3"));
 
+#if defined(_WIN32)
+    return bundlePath + "/Contents/x86_64-win/" + stem + ".vst3";
+#else
+    utsname machine {};
+    uname (&machine);
     return bundlePath + "/Contents/" + machine.machine + "-linux/" + stem + ".so";
+#endif
+}
+
+std::string Vst3Module::builtBundle()
+{
+    // Relative to this program's folder on Windows, so the path reads the same under Wine.
+    return (getTestProgramFolder() / VANTREL_VST3_BUNDLE).string();
 }
 
 Vst3Module& Vst3Module::built()
 {
-    static Vst3Module module {VANTREL_VST3_BUNDLE};
+    static Vst3Module module {builtBundle()};
     return module;
 }
