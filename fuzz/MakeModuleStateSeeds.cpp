@@ -106,9 +106,11 @@ bool writeVst3Seeds (const juce::File& folder)
 
 std::vector<char> withSchedule (std::vector<std::uint8_t> schedule, const std::vector<char>& stream)
 {
-    std::vector<char> bytes {static_cast<char> (schedule.size())};
-    bytes.insert (bytes.end(), schedule.begin(), schedule.end());
-    bytes.insert (bytes.end(), stream.begin(), stream.end());
+    // Sized once: growing from one element trips a false array-bounds warning in GCC 12 at -O3.
+    std::vector<char> bytes (1 + schedule.size() + stream.size());
+    bytes[0] = static_cast<char> (schedule.size());
+    std::copy (schedule.begin(), schedule.end(), bytes.begin() + 1);
+    std::copy (stream.begin(), stream.end(), bytes.begin() + 1 + static_cast<long> (schedule.size()));
     return bytes;
 }
 
