@@ -33,14 +33,26 @@ inline bool isParameterTree (const void* data, int size)
     if (!document.trimEnd().endsWithChar ('>'))
         return false;
 
-    // ... also inside the text of an unknown entity: every '&' must start a reference that ends
-    // with ';' before anything a name cannot hold.
+    // ... also inside the text of an unknown entity: every '&' must start "&name;", "&#digits;"
+    // or "&#xhexdigits;".
     for (auto ampersand = document.indexOfChar ('&'); ampersand >= 0; ampersand = document.indexOfChar (ampersand + 1, '&'))
     {
-        const auto rest = document.substring (ampersand + 1);
-        const auto name = rest.upToFirstOccurrenceOf (";", false, false);
-        if (name.isEmpty() || name == rest || name.containsAnyOf ("<>&\"' \t\r\n"))
+        const auto semicolon = document.indexOfChar (ampersand + 1, ';');
+        if (semicolon < 0)
             return false;
+
+        const auto name = document.substring (ampersand + 1, semicolon);
+        if (name.startsWithChar ('#'))
+        {
+            const auto hex = name.startsWithIgnoreCase ("#x");
+            const auto digits = name.substring (hex ? 2 : 1);
+            if (digits.isEmpty() || !digits.containsOnly (hex ? "0123456789abcdefABCDEF" : "0123456789"))
+                return false;
+        }
+        else if (name.isEmpty() || !name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_:.-"))
+        {
+            return false;
+        }
     }
 
     // ... and text between tags, which a tree cannot hold.
