@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -21,6 +22,20 @@ inline bool isParameterTree (const void* data, int size)
     const auto length = juce::jmin (size - 8, static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4))));
     const auto* text = static_cast<const char*> (data) + 8;
     if (length <= 0 || !juce::CharPointer_UTF8::isValidString (text, length))
+        return false;
+
+    // ... and shortest-form UTF-8 without surrogates: each character re-encodes to the bytes
+    // it came from (the framework's strings overrun their copies otherwise).
+    const auto textBytes = static_cast<size_t> (std::find (text, text + length, '\0') - text);
+    size_t reencoded = 0;
+    for (auto p = juce::CharPointer_UTF8 (text); p.getAddress() < text + textBytes;)
+    {
+        const auto c = p.getAndAdvance();
+        if (c >= 0xd800 && c <= 0xdfff)
+            return false;
+        reencoded += juce::CharPointer_UTF8::getBytesRequiredFor (c);
+    }
+    if (reencoded != textBytes)
         return false;
 
     // The framework's reader loops for ever on a processing instruction inside an element.

@@ -140,6 +140,16 @@ TEST_F (StateRoundTripTest, RootTagIsMatchedWithoutRegardToCase)
     EXPECT_EQ (processor.presetIndex, 3);
 }
 
+// The narrowest and widest characters of each UTF-8 length: a strict reader must still take them.
+TEST_F (StateRoundTripTest, AttributesInEveryUtf8LengthAreTaken)
+{
+    restoreState (rawEnvelope ("<Parameters preset=\"2\" note=\"\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf"
+                               "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf\"><PARAM id=\"customDelayMS\" value=\"77\"/></Parameters>"));
+
+    EXPECT_EQ (processor.delayParameter->get(), 77);
+    EXPECT_EQ (processor.presetIndex, 2);
+}
+
 namespace
 {
     // Made on demand: blocks that outlive main() would trip the framework's leak detector.
@@ -189,6 +199,11 @@ INSTANTIATE_TEST_SUITE_P (
         IgnoredBlob { "quote ending inside a character", [] { return rawEnvelope ("<Parameters preset=\"\xf4"); } },
         IgnoredBlob { "character reference cut off at the end", [] { return rawEnvelope ("<Parameters preset=\"1\"><PARAM id=\"customDelayMS\" value=\"5\"/>&#x"); } },
         IgnoredBlob { "character reference cut off inside an entity", [] { return envelope ("<Parameters>&<a>&#x0;</Parameters>"); } },
+        // The framework's strings overrun their buffers when copying overlong characters.
+        IgnoredBlob { "overlong characters in an attribute", [] { return rawEnvelope ("<Parameters preset=\"2\" x=\"\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\"><PARAM id=\"customDelayMS\" value=\"5\"/></Parameters>"); } },
+        IgnoredBlob { "overlong characters in a character reference", [] { return rawEnvelope ("<Parameters preset=\"2\" x=\"&#x\xf0\x80\x80\xb1\xf0\x80\x80\xb1\xf0\x80\x80\xb1\xf0\x80\x80\xb1\xf0\x80\x80\xb1\xf0\x80\x80\xb1;\"><PARAM id=\"customDelayMS\" value=\"5\"/></Parameters>"); } },
+        IgnoredBlob { "encoded surrogate", [] { return rawEnvelope ("<Parameters preset=\"2\" x=\"\xed\xa0\x80\"><PARAM id=\"customDelayMS\" value=\"5\"/></Parameters>"); } },
+        IgnoredBlob { "code point above U+10FFFF", [] { return rawEnvelope ("<Parameters preset=\"2\" x=\"\xf4\x90\x80\x80\"><PARAM id=\"customDelayMS\" value=\"5\"/></Parameters>"); } },
         // ... and loop for ever on these.
         IgnoredBlob { "processing instruction between texts", [] { return envelope ("<?xml version=\"1.0\"?> <Parameters preset=\"1\">a<?x?>b</Parameters>"); } },
         IgnoredBlob { "entity holding a processing instruction", [] { return envelope ("<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY e \"<a>x<?y?>z</a>\">]><Parameters>&e;</Parameters>"); } }));

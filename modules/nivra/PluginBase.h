@@ -157,7 +157,7 @@ private:
         if (length <= 0)
             return true;
 
-        if (! juce::CharPointer_UTF8::isValidString (text, length))
+        if (! isStrictUtf8 (text, length))
             return false;
 
         // As the reader sees it: up to the first zero byte.
@@ -165,6 +165,33 @@ private:
         const auto body = document.startsWith ("<?xml") ? document.fromFirstOccurrenceOf ("?>", false, false) : document;
         return document.trimEnd().endsWithChar ('>') && ! body.contains ("<?") && ! body.containsIgnoreCase ("<!DOCTYPE")
                && hasOnlyWellFormedReferences (document);
+    }
+
+    /** UTF-8 as RFC 3629 has it, up to the first zero byte. The framework's own check lets
+        overlong forms through, and its strings size a copy by re-encoding the characters but
+        then copy the original bytes: an overlong character overruns the copy. */
+    static bool isStrictUtf8 (const char* text, int length)
+    {
+        const auto* bytes = reinterpret_cast<const juce::uint8*> (text);
+
+        for (auto i = 0; i < length && bytes[i] != 0;)
+        {
+            const auto lead = bytes[i];
+            const auto extra = lead < 0x80 ? 0 : lead < 0xc2 ? -1 : lead < 0xe0 ? 1 : lead < 0xf0 ? 2 : lead < 0xf5 ? 3 : -1;
+            if (extra < 0 || extra >= length - i)
+                return false;
+
+            // The second byte's range rules out overlong forms, surrogates and code points above U+10FFFF.
+            const auto low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+            const auto high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+            for (auto n = 1; n <= extra; ++n)
+                if (bytes[i + n] < (n == 1 ? low : 0x80) || bytes[i + n] > (n == 1 ? high : 0xbf))
+                    return false;
+
+            i += extra + 1;
+        }
+
+        return true;
     }
 
     /** Every '&' starts "&name;", "&#digits;" or "&#xhexdigits;". */
