@@ -29,6 +29,7 @@ include (Resources)
 
 set (VANTREL_OWN_SOURCES
     modules/nivra/PluginBase.h
+    modules/nivra/Utf8.h
     source/VantrelTest.h
     source/VantrelTest.cpp
     source/PluginEditor.h

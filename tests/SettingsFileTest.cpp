@@ -25,13 +25,23 @@ std::string nested (int depth)
 {
     return "{\"darkMode\": true, \"x\": " + std::string (static_cast<size_t> (depth), '[') + std::string (static_cast<size_t> (depth), ']') + "}";
 }
+
+// Overlong forms pass the framework's UTF-8 check, and its strings copy them into buffers sized
+// for the shortest form: the reader must never copy them as they stand.
+std::string overlong (int count)
+{
+    std::string text;
+    for (auto i = 0; i < count; ++i)
+        text += "\xe0\x80\xb1";
+    return text;
+}
 } // namespace
 
 TEST_P (SettingsFileTest, ReadsTheModeAndLeavesTheFileAloneUntilTheNextSwitch)
 {
     const auto c = GetParam();
     if (c.content.has_value())
-        sandbox.writeSettings (juce::String::fromUTF8 (c.content->data(), static_cast<int> (c.content->size())));
+        sandbox.writeSettingsBytes (*c.content);
 
     EXPECT_EQ (loadDarkModeSetting(), c.readsDark);
 
@@ -78,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P (
         SettingsCase {"MinusWithoutADigit", "{\"darkMode\": true, \"x\": - a}", false},
         SettingsCase {"NegativeNumbersAndQuotedMinus", "{\"x\": - 1, \"y\": -2.5, \"z\": \"-\", \"darkMode\": true}", true},
         SettingsCase {"EmptyStringValuesAndQuotedColons", "{\"a\": \"\", \"b\": \":\", \"darkMode\": true}", true},
+        SettingsCase {"OverlongCharactersInNamesAndStrings", "{\"" + overlong (40) + "\": \"" + overlong (40) + "\", \"darkMode\": true}", true},
         SettingsCase {"FarTooLargeToBeOurs", "{\"darkMode\": true, \"pad\": \"" + std::string (100000, ' ') + "\"}", false}),
     [] (const auto& row)
     { return std::string (row.param.name); });

@@ -1,7 +1,10 @@
 #include "ParameterBridge.h"
 
+#include <nivra/Utf8.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vantrel::clap
 {
@@ -127,7 +130,11 @@ bool ParameterBridge::textToValue (clap_id id, const char* text, double& value) 
     if (entry == nullptr || text == nullptr)
         return false;
 
-    value = static_cast<double> (entry->parameter->getValueForText (juce::String::fromUTF8 (text)));
+    const auto length = std::strlen (text);
+    if (!nivra::isShortestFormUtf8 (text, length))
+        return false;
+
+    value = static_cast<double> (entry->parameter->getValueForText (juce::String::fromUTF8 (text, static_cast<int> (length))));
     return true;
 }
 

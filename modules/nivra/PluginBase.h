@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Utf8.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -140,7 +142,7 @@ protected:
 
 private:
     /** False for text the framework's XML reader must not be given, none of which the plug-in
-        ever writes, so such a blob counts as damaged: text that is not UTF-8, that does not end
+        ever writes, so such a blob counts as damaged: text that is not shortest-form UTF-8, that does not end
         with a tag, or with an ampersand that starts no well-formed reference (the reader runs
         past the end of text that stops inside a character or a character reference, also
         inside the text of an unknown entity), and a processing instruction or document type
@@ -157,7 +159,7 @@ private:
         if (length <= 0)
             return true;
 
-        if (! isStrictUtf8 (text, length))
+        if (! isShortestFormUtf8 (text, static_cast<size_t> (length)))
             return false;
 
         // As the reader sees it: up to the first zero byte.
@@ -165,33 +167,6 @@ private:
         const auto body = document.startsWith ("<?xml") ? document.fromFirstOccurrenceOf ("?>", false, false) : document;
         return document.trimEnd().endsWithChar ('>') && ! body.contains ("<?") && ! body.containsIgnoreCase ("<!DOCTYPE")
                && hasOnlyWellFormedReferences (document);
-    }
-
-    /** UTF-8 as RFC 3629 has it, up to the first zero byte. The framework's own check lets
-        overlong forms through, and its strings size a copy by re-encoding the characters but
-        then copy the original bytes: an overlong character overruns the copy. */
-    static bool isStrictUtf8 (const char* text, int length)
-    {
-        const auto* bytes = reinterpret_cast<const juce::uint8*> (text);
-
-        for (auto i = 0; i < length && bytes[i] != 0;)
-        {
-            const auto lead = bytes[i];
-            const auto extra = lead < 0x80 ? 0 : lead < 0xc2 ? -1 : lead < 0xe0 ? 1 : lead < 0xf0 ? 2 : lead < 0xf5 ? 3 : -1;
-            if (extra < 0 || extra >= length - i)
-                return false;
-
-            // The second byte's range rules out overlong forms, surrogates and code points above U+10FFFF.
-            const auto low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
-            const auto high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
-            for (auto n = 1; n <= extra; ++n)
-                if (bytes[i + n] < (n == 1 ? low : 0x80) || bytes[i + n] > (n == 1 ? high : 0xbf))
-                    return false;
-
-            i += extra + 1;
-        }
-
-        return true;
     }
 
     /** Every '&' starts "&name;", "&#digits;" or "&#xhexdigits;". */

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using namespace clap_test;
 
@@ -195,6 +196,18 @@ TEST (ClapParams, TextGoesThroughTheParameter)
         double value = -1.0;
         ASSERT_TRUE (params.text_to_value (&plugin, delayParamId, text, &value));
         EXPECT_NEAR (value, expected, 1e-6) << "for \"" << text << "\"";
+    }
+
+    // Text from the host reaches the framework's strings only as shortest-form UTF-8: they overrun
+    // their copies of overlong characters.
+    double typed = -1.0;
+    EXPECT_TRUE (params.text_to_value (&plugin, delayParamId, "300\xc2\xa0ms", &typed)) << "other characters are read as the framework reads them";
+    const std::string refused[] = {"\xc0\x80" + std::string (300, '5'), "3\xe0\x80\xb0\xe0\x80\xb0", "\xed\xa0\x80", "5\xff", "5\xe2\x82"};
+    for (const auto& text : refused)
+    {
+        double value = -1.0;
+        EXPECT_FALSE (params.text_to_value (&plugin, delayParamId, text.c_str(), &value)) << "for " << ::testing::PrintToString (text);
+        EXPECT_EQ (value, -1.0);
     }
 
     // A tiny buffer still gets a terminated string.

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 /**
     Keeps the tests away from the real user's settings while it lives.
@@ -66,6 +67,17 @@ public:
     {
         settingsFile().getParentDirectory().createDirectory();
         settingsFile().replaceWithText (text, false, false, nullptr);
+    }
+
+    // The bytes as they stand: the framework writes a string's text in its shortest form.
+    void writeSettingsBytes (const std::string& bytes) const
+    {
+        settingsFile().getParentDirectory().createDirectory();
+        // Writing no data deletes the file.
+        if (bytes.empty())
+            settingsFile().replaceWithText ({});
+        else
+            settingsFile().replaceWithData (bytes.data(), bytes.size());
     }
 
     juce::String readSettings() const { return settingsFile().loadFileAsString(); }
