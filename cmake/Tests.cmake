@@ -28,6 +28,20 @@ function (vantrel_add_test name)
         PROPERTIES ${properties})
 endfunction()
 
+# vantrel_embeds_editors (<suite>): the suite's test host makes a top-level window of its own
+# to embed the editor in, as a host does: an HWND on Windows, where the first editor also writes
+# the user's settings file, and an X11 window elsewhere.
+function (vantrel_embeds_editors name)
+    if (WIN32)
+        target_sources (${name} PRIVATE tests/windows/HostWindow.h tests/windows/UserSettingsFile.h tests/windows/UserSettingsFile.cpp)
+        vantrel_strict_warnings (tests/windows/UserSettingsFile.cpp)
+        target_link_libraries (${name} PRIVATE user32 shell32)
+    else()
+        find_package (X11 REQUIRED)
+        target_link_libraries (${name} PRIVATE X11::X11)
+    endif()
+endfunction()
+
 vantrel_add_test (ProcessorTests
     tests/BusLayoutTest.cpp
     tests/LatencyTest.cpp

@@ -116,6 +116,7 @@ if (BUILD_TESTING)
         # The editor in a host's HWND, and the settings file it writes for the Windows user.
         list (APPEND VANTREL_VST3_TEST_SOURCES
             tests/vst3/EditorViewTest.cpp
+            tests/windows/HostWindow.h
             tests/windows/UserSettingsFile.h
             tests/windows/UserSettingsFile.cpp)
     endif()

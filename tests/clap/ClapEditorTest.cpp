@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #if defined(_WIN32)
+#include <windows/HostWindow.h>
 #include <windows/UserSettingsFile.h>
 
 #include <windows.h>
@@ -34,42 +35,11 @@ constexpr const char* nativeApi = "win32";
 constexpr const char* foreignApi = "x11";
 
 /** The host's own top-level window, as a Windows host makes it. */
-struct HostWindow
+struct HostWindow : Win32HostWindow
 {
-    HostWindow()
-    {
-        WNDCLASSW windowClass {};
-        windowClass.lpfnWndProc = ::DefWindowProcW;
-        windowClass.hInstance = ::GetModuleHandleW (nullptr);
-        windowClass.lpszClassName = L"VantrelClapTestHost";
-        ::RegisterClassW (&windowClass);
+    HostWindow() : Win32HostWindow (L"VantrelClapTestHost", L"CLAP test host") {}
 
-        window = ::CreateWindowExW (0, windowClass.lpszClassName, L"CLAP test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 800, nullptr, nullptr, windowClass.hInstance, nullptr);
-
-        if (window == nullptr)
-            throw std::runtime_error ("no host window");
-    }
-
-    ~HostWindow() { ::DestroyWindow (window); }
-
-    std::vector<HWND> children() const
-    {
-        std::vector<HWND> result;
-        for (auto child = ::GetWindow (window, GW_CHILD); child != nullptr; child = ::GetWindow (child, GW_HWNDNEXT))
-            result.push_back (child);
-        return result;
-    }
-
-    std::pair<unsigned int, unsigned int> sizeOf (HWND child) const
-    {
-        RECT client {};
-        ::GetClientRect (child, &client);
-        return {static_cast<unsigned int> (client.right - client.left), static_cast<unsigned int> (client.bottom - client.top)};
-    }
-
-    void setAsParent (clap_window_t& parent) const { parent.win32 = window; }
-
-    HWND window = nullptr;
+    void setAsParent (clap_window_t& parent) const { parent.win32 = handle; }
 };
 
 int failedWindowRequests() { return 0; }

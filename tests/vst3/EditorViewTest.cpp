@@ -5,6 +5,7 @@
 
 #include <helpers/ModuleLibrary.h>
 #include <pluginterfaces/gui/iplugview.h>
+#include <windows/HostWindow.h>
 #include <windows/UserSettingsFile.h>
 
 #include <windows.h>
@@ -17,26 +18,6 @@ using namespace Steinberg;
 
 namespace
 {
-/** A window of the host's own that a plug-in view is attached to. */
-class HostWindow
-{
-public:
-    HostWindow()
-    {
-        WNDCLASSW windowClass {};
-        windowClass.lpfnWndProc = ::DefWindowProcW;
-        windowClass.hInstance = ::GetModuleHandleW (nullptr);
-        windowClass.lpszClassName = L"VantrelVst3TestHost";
-        ::RegisterClassW (&windowClass);
-
-        handle = ::CreateWindowExW (0, windowClass.lpszClassName, L"VST3 test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 800, nullptr, nullptr, windowClass.hInstance, nullptr);
-    }
-
-    ~HostWindow() { ::DestroyWindow (handle); }
-
-    HWND handle = nullptr;
-};
-
 void runHostLoopFor (std::chrono::milliseconds duration)
 {
     const auto end = std::chrono::steady_clock::now() + duration;
@@ -65,7 +46,7 @@ TEST_F (EditorViewTest, EditorOpensInAHostWindowAndCreatesTheSettingsFile)
     EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeHWND), kResultTrue);
     EXPECT_NE (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultTrue);
 
-    const HostWindow window;
+    const Win32HostWindow window {L"VantrelVst3TestHost", L"VST3 test host"};
     ASSERT_NE (window.handle, nullptr);
     ASSERT_EQ (view->attached (window.handle, kPlatformTypeHWND), kResultOk);
     runHostLoopFor (std::chrono::milliseconds (300));
