@@ -4,19 +4,19 @@
 
 namespace
 {
-    const std::string baselineSuffix = "_Baseline";
+const std::string baselineSuffix = "_Baseline";
 
-    // "ProcessBlock_Baseline/64" -> "ProcessBlock/64"; empty if it is not a baseline.
-    std::string measuredNameFor (const std::string& name)
-    {
-        const auto slash = name.find ('/');
-        const auto stem = name.substr (0, slash);
+// "ProcessBlock_Baseline/64" -> "ProcessBlock/64"; empty if it is not a baseline.
+std::string measuredNameFor (const std::string& name)
+{
+    const auto slash = name.find ('/');
+    const auto stem = name.substr (0, slash);
 
-        if (stem.size() <= baselineSuffix.size() || stem.compare (stem.size() - baselineSuffix.size(), baselineSuffix.size(), baselineSuffix) != 0)
-            return {};
+    if (stem.size() <= baselineSuffix.size() || stem.compare (stem.size() - baselineSuffix.size(), baselineSuffix.size(), baselineSuffix) != 0)
+        return {};
 
-        return stem.substr (0, stem.size() - baselineSuffix.size()) + (slash == std::string::npos ? "" : name.substr (slash));
-    }
+    return stem.substr (0, stem.size() - baselineSuffix.size()) + (slash == std::string::npos ? "" : name.substr (slash));
+}
 } // namespace
 
 void BaselineTable::ReportRuns (const std::vector<Run>& runs)
@@ -32,8 +32,7 @@ void BaselineTable::ReportRuns (const std::vector<Run>& runs)
         if (nanoseconds.find (name) == nanoseconds.end())
             order.push_back (name);
 
-        nanoseconds[name] = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier (benchmark::kNanosecond)
-                            / benchmark::GetTimeUnitMultiplier (run.time_unit);
+        nanoseconds[name] = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier (benchmark::kNanosecond) / benchmark::GetTimeUnitMultiplier (run.time_unit);
     }
 }
 
@@ -45,7 +44,7 @@ void BaselineTable::Finalize()
 
     for (const auto& name : order)
     {
-        if (! measuredNameFor (name).empty())
+        if (!measuredNameFor (name).empty())
             continue;
 
         const auto stem = name.substr (0, name.find ('/'));

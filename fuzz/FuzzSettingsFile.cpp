@@ -33,7 +33,7 @@ juce::MemoryBlock contentsOf (const juce::File& file)
 juce::MemoryBlock writtenForm (bool dark)
 {
     const juce::String text = dark ? "{\r\n  \"darkMode\": true\r\n}" : "{\r\n  \"darkMode\": false\r\n}";
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
 }
 
 void warmUp()
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (existed)
         check (contentsOf (file) == juce::MemoryBlock (data, size), "reading leaves the file as it was");
     else
-        check (! dark && contentsOf (file) == writtenForm (false), "a missing file is created in light mode");
+        check (!dark && contentsOf (file) == writtenForm (false), "a missing file is created in light mode");
 
     saveDarkModeSetting (dark);
     check (contentsOf (file) == writtenForm (dark), "a write gives exactly the three-line form");

@@ -79,7 +79,7 @@ inline bool isParameterTree (const void* data, int size)
                 return true;
         return false;
     };
-    return xml != nullptr && xml->getTagName().equalsIgnoreCase ("Parameters") && ! hasText (*xml);
+    return xml != nullptr && xml->getTagName().equalsIgnoreCase ("Parameters") && !hasText (*xml);
 }
 
 /** The preset index a blob the processor takes must leave: its "preset" attribute read as a

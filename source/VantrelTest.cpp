@@ -5,16 +5,16 @@
 #include <cmath>
 #include <limits>
 
-const juce::String delayParameterId { "customDelayMS" };
+const juce::String delayParameterId {"customDelayMS"};
 
 namespace
 {
-    const juce::Identifier presetAttribute { "preset" };
+const juce::Identifier presetAttribute {"preset"};
 
-    bool isStoredPresetIndex (int index) noexcept
-    {
-        return index >= 0 && index < VantrelTest::numPresets;
-    }
+bool isStoredPresetIndex (int index) noexcept
+{
+    return index >= 0 && index < VantrelTest::numPresets;
+}
 } // namespace
 
 VantrelTest::VantrelTest()
@@ -23,7 +23,10 @@ VantrelTest::VantrelTest()
     jassert (delayParameter != nullptr);
 
     // No initial update: the latency stays at 0 until the first preparation.
-    delayAttachment.emplace (*delayParameter, [this] (float value) { delayChanged (value); }, nullptr);
+    delayAttachment.emplace (
+        *delayParameter, [this] (float value)
+        { delayChanged (value); },
+        nullptr);
 }
 
 VantrelTest::~VantrelTest()
@@ -34,7 +37,7 @@ VantrelTest::~VantrelTest()
 
 void VantrelTest::declareParameters (nivra::ParameterList& list)
 {
-    list.push_back (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { delayParameterId, 102 },
+    list.push_back (std::make_unique<juce::AudioParameterInt> (juce::ParameterID {delayParameterId, 102},
                                                                "Custom Delay (ms)",
                                                                0,
                                                                1000,
@@ -71,7 +74,7 @@ void VantrelTest::processAudio (juce::AudioBuffer<float>&)
 //==============================================================================
 int VantrelTest::delayToSamples (int delayMs, double sampleRate) noexcept
 {
-    if (! (sampleRate > 0.0))
+    if (!(sampleRate > 0.0))
         return 0;
 
     // The quotient first, then the product, truncated: 9 ms at 48 kHz is 431 samples.
@@ -86,7 +89,7 @@ void VantrelTest::updateLatency (int delayMs)
     const juce::ScopedLock writer (latencyLock);
     const double rate = preparedSampleRate;
 
-    if (! (rate > 0.0) || ! std::isfinite (rate))
+    if (!(rate > 0.0) || !std::isfinite (rate))
         return;
 
     // setLatencySamples announces only a change; the second announcement is unconditional,
@@ -102,13 +105,17 @@ void VantrelTest::applyPreset (int index)
 
     struct ScopedLoading
     {
-        explicit ScopedLoading (std::atomic<bool>& flagIn) : flag (flagIn), previous (flag.exchange (true)) {}
+        explicit ScopedLoading (std::atomic<bool>& flagIn)
+            : flag (flagIn)
+            , previous (flag.exchange (true))
+        {
+        }
         ~ScopedLoading() { flag = previous; }
         std::atomic<bool>& flag;
         const bool previous;
     };
 
-    const ScopedLoading loading { presetLoading };
+    const ScopedLoading loading {presetLoading};
     presetIndex = index;
 
     // On the message thread the change callback runs inside this assignment, while the
@@ -127,13 +134,13 @@ void VantrelTest::delayChanged (float newDelayMs)
     auto restored = restoredDelay.load();
     auto fromRestore = restored == anyRestoredDelay;
 
-    if (! fromRestore)
+    if (!fromRestore)
     {
         fromRestore = restored == juce::roundToInt (newDelayMs);
         restoredDelay.compare_exchange_strong (restored, noRestoredDelay);
     }
 
-    if (! presetLoading && ! fromRestore)
+    if (!presetLoading && !fromRestore)
         presetIndex = customPresetIndex;
 
     // The parameter, not the queued value: a change from another thread may have landed since.

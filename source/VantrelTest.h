@@ -23,9 +23,8 @@ public:
         "Halcyra Strings Short Mode",
         "Halcyra Drum Kits Standard",
         "Halcyra Drum Kits Lookahead",
-        "Custom"
-    };
-    static constexpr std::array<int, numPresets> presetDelaysMs { 1000, 300, 40, 120, -1 };
+        "Custom"};
+    static constexpr std::array<int, numPresets> presetDelaysMs {1000, 300, 40, 120, -1};
 
     VantrelTest();
     ~VantrelTest() override;
@@ -54,9 +53,9 @@ public:
     //==============================================================================
     // Written by the host's threads and the message thread, hence atomic.
     juce::AudioParameterInt* delayParameter = nullptr;
-    std::atomic<int> presetIndex { 0 };
-    std::atomic<bool> presetLoading { false };
-    std::atomic<double> preparedSampleRate { 0.0 };
+    std::atomic<int> presetIndex {0};
+    std::atomic<bool> presetLoading {false};
+    std::atomic<double> preparedSampleRate {0.0};
 
 private:
     void delayChanged (float newDelayMs);
@@ -70,7 +69,7 @@ private:
     // when a host restores on another thread, keeps the restored preset. anyRestoredDelay
     // while the restore is replacing the tree; noRestoredDelay otherwise.
     static constexpr int noRestoredDelay = -1, anyRestoredDelay = -2;
-    std::atomic<int> restoredDelay { noRestoredDelay };
+    std::atomic<int> restoredDelay {noRestoredDelay};
 
     std::optional<juce::ParameterAttachment> delayAttachment;
 

@@ -2,39 +2,55 @@
 
 namespace
 {
-    using Set = juce::AudioChannelSet;
+using Set = juce::AudioChannelSet;
 
-    // Plain values: the framework's leak detector would flag sets that outlive main().
-    enum class Bus { none, disabled, mono, stereo, lcr, quad, fivePointOne };
+// Plain values: the framework's leak detector would flag sets that outlive main().
+enum class Bus
+{
+    none,
+    disabled,
+    mono,
+    stereo,
+    lcr,
+    quad,
+    fivePointOne
+};
 
-    juce::Array<Set> busesFor (Bus bus)
+juce::Array<Set> busesFor (Bus bus)
+{
+    switch (bus)
     {
-        switch (bus)
-        {
-            case Bus::none: return {};
-            case Bus::disabled: return { Set::disabled() };
-            case Bus::mono: return { Set::mono() };
-            case Bus::stereo: return { Set::stereo() };
-            case Bus::lcr: return { Set::createLCR() };
-            case Bus::quad: return { Set::quadraphonic() };
-            case Bus::fivePointOne: return { Set::create5point1() };
-        }
-        return {};
+        case Bus::none:
+            return {};
+        case Bus::disabled:
+            return {Set::disabled()};
+        case Bus::mono:
+            return {Set::mono()};
+        case Bus::stereo:
+            return {Set::stereo()};
+        case Bus::lcr:
+            return {Set::createLCR()};
+        case Bus::quad:
+            return {Set::quadraphonic()};
+        case Bus::fivePointOne:
+            return {Set::create5point1()};
     }
+    return {};
+}
 
-    struct LayoutCase
-    {
-        const char* what;
-        Bus input;
-        Bus output;
-        bool accepted;
-    };
+struct LayoutCase
+{
+    const char* what;
+    Bus input;
+    Bus output;
+    bool accepted;
+};
 
-    void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.what; }
 
-    class BusLayoutTest : public ProcessorFixture, public ::testing::WithParamInterface<LayoutCase>
-    {
-    };
+class BusLayoutTest : public ProcessorFixture, public ::testing::WithParamInterface<LayoutCase>
+{
+};
 } // namespace
 
 TEST_P (BusLayoutTest, AcceptsOnlyMatchingMonoOrStereoMainBuses)
@@ -50,16 +66,16 @@ TEST_P (BusLayoutTest, AcceptsOnlyMatchingMonoOrStereoMainBuses)
 INSTANTIATE_TEST_SUITE_P (
     Layouts,
     BusLayoutTest,
-    ::testing::Values (LayoutCase { "stereo to stereo", Bus::stereo, Bus::stereo, true },
-                       LayoutCase { "mono to mono", Bus::mono, Bus::mono, true },
-                       LayoutCase { "mono to stereo", Bus::mono, Bus::stereo, false },
-                       LayoutCase { "stereo to mono", Bus::stereo, Bus::mono, false },
-                       LayoutCase { "no input to stereo", Bus::none, Bus::stereo, false },
-                       LayoutCase { "stereo to no output", Bus::stereo, Bus::none, false },
-                       LayoutCase { "disabled to disabled", Bus::disabled, Bus::disabled, false },
-                       LayoutCase { "5.1 to 5.1", Bus::fivePointOne, Bus::fivePointOne, false },
-                       LayoutCase { "quad to quad", Bus::quad, Bus::quad, false },
-                       LayoutCase { "LCR to LCR", Bus::lcr, Bus::lcr, false }));
+    ::testing::Values (LayoutCase {"stereo to stereo", Bus::stereo, Bus::stereo, true},
+                       LayoutCase {"mono to mono", Bus::mono, Bus::mono, true},
+                       LayoutCase {"mono to stereo", Bus::mono, Bus::stereo, false},
+                       LayoutCase {"stereo to mono", Bus::stereo, Bus::mono, false},
+                       LayoutCase {"no input to stereo", Bus::none, Bus::stereo, false},
+                       LayoutCase {"stereo to no output", Bus::stereo, Bus::none, false},
+                       LayoutCase {"disabled to disabled", Bus::disabled, Bus::disabled, false},
+                       LayoutCase {"5.1 to 5.1", Bus::fivePointOne, Bus::fivePointOne, false},
+                       LayoutCase {"quad to quad", Bus::quad, Bus::quad, false},
+                       LayoutCase {"LCR to LCR", Bus::lcr, Bus::lcr, false}));
 
 using BusesTest = ProcessorFixture;
 
@@ -68,7 +84,7 @@ TEST_F (BusesTest, StereoInputAndOutputNamedAndEnabledByDefault)
     ASSERT_EQ (plugin->getBusCount (true), 1);
     ASSERT_EQ (plugin->getBusCount (false), 1);
 
-    for (const auto isInput : { true, false })
+    for (const auto isInput : {true, false})
     {
         const auto* bus = plugin->getBus (isInput, 0);
         EXPECT_EQ (bus->getName(), isInput ? "Input" : "Output");

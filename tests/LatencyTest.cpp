@@ -4,21 +4,21 @@
 
 namespace
 {
-    struct LatencyCase
-    {
-        double sampleRate;
-        int delayMs;
-        int expectedSamples;
-    };
+struct LatencyCase
+{
+    double sampleRate;
+    int delayMs;
+    int expectedSamples;
+};
 
-    void PrintTo (const LatencyCase& c, std::ostream* os)
-    {
-        *os << c.delayMs << " ms at " << c.sampleRate << " Hz";
-    }
+void PrintTo (const LatencyCase& c, std::ostream* os)
+{
+    *os << c.delayMs << " ms at " << c.sampleRate << " Hz";
+}
 
-    class LatencyTable : public ProcessorFixture, public ::testing::WithParamInterface<LatencyCase>
-    {
-    };
+class LatencyTable : public ProcessorFixture, public ::testing::WithParamInterface<LatencyCase>
+{
+};
 } // namespace
 
 // The quotient by 1000 is taken first and the product truncated, so some values land one
@@ -35,17 +35,17 @@ TEST_P (LatencyTable, PreparedLatencyIsTheTruncatedSampleCount)
 
 INSTANTIATE_TEST_SUITE_P (Rates,
                           LatencyTable,
-                          ::testing::Values (LatencyCase { 44100.0, 1000, 44100 },
-                                             LatencyCase { 44100.0, 300, 13230 },
-                                             LatencyCase { 44100.0, 120, 5292 },
-                                             LatencyCase { 44100.0, 40, 1764 },
-                                             LatencyCase { 44100.0, 1, 44 },
-                                             LatencyCase { 44100.0, 0, 0 },
-                                             LatencyCase { 44100.0, 350, 15434 },
-                                             LatencyCase { 48000.0, 9, 431 },
-                                             LatencyCase { 48000.0, 283, 13583 },
-                                             LatencyCase { 48000.0, 1000, 48000 },
-                                             LatencyCase { 96000.0, 1000, 96000 }));
+                          ::testing::Values (LatencyCase {44100.0, 1000, 44100},
+                                             LatencyCase {44100.0, 300, 13230},
+                                             LatencyCase {44100.0, 120, 5292},
+                                             LatencyCase {44100.0, 40, 1764},
+                                             LatencyCase {44100.0, 1, 44},
+                                             LatencyCase {44100.0, 0, 0},
+                                             LatencyCase {44100.0, 350, 15434},
+                                             LatencyCase {48000.0, 9, 431},
+                                             LatencyCase {48000.0, 283, 13583},
+                                             LatencyCase {48000.0, 1000, 48000},
+                                             LatencyCase {96000.0, 1000, 96000}));
 
 using LatencyAnnouncementTest = ProcessorFixture;
 
@@ -68,7 +68,7 @@ TEST_F (LatencyAnnouncementTest, ChangedLatencyIsAnnouncedTwiceUnchangedOnce)
 TEST_F (LatencyAnnouncementTest, DelayChangeGivingTheSameSampleCountIsAnnouncedOnce)
 {
     plugin->prepareToPlay (500.0, 512); // half a sample per millisecond
-    setDelay (1);                        // 500 -> 0 samples
+    setDelay (1);                       // 500 -> 0 samples
     const auto before = announcements.count;
 
     setDelay (0); // still 0 samples
@@ -105,7 +105,7 @@ TEST_F (LatencyAnnouncementTest, AfterReleaseTheLatencyWaitsForTheNextPreparatio
 
 TEST_F (LatencyAnnouncementTest, RatesThatCannotGiveALatencyAnnounceNothing)
 {
-    for (const auto rate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    for (const auto rate : {0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
     {
         plugin->prepareToPlay (rate, 512);
         setDelay (processor.delayParameter->get() == 10 ? 20 : 10);

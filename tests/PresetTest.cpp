@@ -40,7 +40,7 @@ TEST_F (PresetTest, OnlyTheFourNamedPresetsCanBeApplied)
 {
     setDelay (777);
 
-    for (const auto index : { -1, VantrelTest::customPresetIndex, 5, 100 })
+    for (const auto index : {-1, VantrelTest::customPresetIndex, 5, 100})
         processor.applyPreset (index);
 
     EXPECT_EQ (processor.delayParameter->get(), 777);

@@ -50,26 +50,26 @@ TEST_F (ProcessorBaseTest, DeclaresOnlyTheDelayParameter)
 
 namespace
 {
-    // Every float class a host may hand over, including ones the denormal guard could touch.
-    juce::AudioBuffer<float> awkwardBuffer (int channels, int frames)
-    {
-        const float values[] = { 0.5f, -0.0f, std::numeric_limits<float>::denorm_min(), 1.0e-40f,
-                                 std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max() };
-        juce::AudioBuffer<float> buffer (channels, frames);
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < frames; ++i)
-                buffer.setSample (ch, i, values[static_cast<size_t> (i + ch) % std::size (values)]);
-        return buffer;
-    }
+// Every float class a host may hand over, including ones the denormal guard could touch.
+juce::AudioBuffer<float> awkwardBuffer (int channels, int frames)
+{
+    const float values[] = {0.5f, -0.0f, std::numeric_limits<float>::denorm_min(), 1.0e-40f,
+                            std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max()};
+    juce::AudioBuffer<float> buffer (channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            buffer.setSample (ch, i, values[static_cast<size_t> (i + ch) % std::size (values)]);
+    return buffer;
+}
 
-    bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        for (int ch = 0; ch < a.getNumChannels(); ++ch)
-            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
-                return false;
-        return true;
-    }
+bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
+            return false;
+    return true;
+}
 } // namespace
 
 TEST_F (ProcessorBaseTest, FloatBlocksLeaveBitIdentical)
@@ -77,9 +77,9 @@ TEST_F (ProcessorBaseTest, FloatBlocksLeaveBitIdentical)
     plugin->prepareToPlay (48000.0, 512);
     juce::MidiBuffer midi;
 
-    for (const auto channels : { 1, 2 })
+    for (const auto channels : {1, 2})
     {
-        for (const auto frames : { 1, 17, 512 })
+        for (const auto frames : {1, 17, 512})
         {
             auto buffer = awkwardBuffer (channels, frames);
             const auto original = buffer;

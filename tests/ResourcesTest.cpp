@@ -6,25 +6,25 @@
 
 namespace
 {
-    struct Resource
-    {
-        const char* data;
-        int size;
-        const char* fileName;
-    };
+struct Resource
+{
+    const char* data;
+    int size;
+    const char* fileName;
+};
 
-    const Resource resources[] = {
-        { BinaryData::Orrisby_Logo_Vector_with_gradient_transparency_black_version_svg,
-          BinaryData::Orrisby_Logo_Vector_with_gradient_transparency_black_version_svgSize,
-          "Orrisby Logo Vector with gradient transparency (black version).svg" },
-        { BinaryData::Orrisby_Logo_Vector_with_gradient_transparency_white_version_svg,
-          BinaryData::Orrisby_Logo_Vector_with_gradient_transparency_white_version_svgSize,
-          "Orrisby Logo Vector with gradient transparency (white version).svg" },
-        { BinaryData::Moon_Logo_png, BinaryData::Moon_Logo_pngSize, "Moon_Logo.png" },
-        { BinaryData::Sun_Logo_png, BinaryData::Sun_Logo_pngSize, "Sun_Logo.png" },
-        { BinaryData::RobotoMedium_ttf, BinaryData::RobotoMedium_ttfSize, "Roboto-Medium.ttf" },
-        { BinaryData::BebasNeue_Bold_otf, BinaryData::BebasNeue_Bold_otfSize, "BebasNeue Bold.otf" },
-    };
+const Resource resources[] = {
+    {BinaryData::Orrisby_Logo_Vector_with_gradient_transparency_black_version_svg,
+     BinaryData::Orrisby_Logo_Vector_with_gradient_transparency_black_version_svgSize,
+     "Orrisby Logo Vector with gradient transparency (black version).svg"},
+    {BinaryData::Orrisby_Logo_Vector_with_gradient_transparency_white_version_svg,
+     BinaryData::Orrisby_Logo_Vector_with_gradient_transparency_white_version_svgSize,
+     "Orrisby Logo Vector with gradient transparency (white version).svg"},
+    {BinaryData::Moon_Logo_png, BinaryData::Moon_Logo_pngSize, "Moon_Logo.png"},
+    {BinaryData::Sun_Logo_png, BinaryData::Sun_Logo_pngSize, "Sun_Logo.png"},
+    {BinaryData::RobotoMedium_ttf, BinaryData::RobotoMedium_ttfSize, "Roboto-Medium.ttf"},
+    {BinaryData::BebasNeue_Bold_otf, BinaryData::BebasNeue_Bold_otfSize, "BebasNeue Bold.otf"},
+};
 } // namespace
 
 TEST (ResourcesTest, EveryFileIsCompiledInWholeAndInOrder)
@@ -51,7 +51,7 @@ TEST (ResourcesTest, EveryFileIsCompiledInWholeAndInOrder)
 
 TEST (ResourcesTest, IconsDecodeTo175SquareWithTransparentCornersAndAreCached)
 {
-    for (const auto& icon : { resources[2], resources[3] })
+    for (const auto& icon : {resources[2], resources[3]})
     {
         SCOPED_TRACE (icon.fileName);
         const auto image = juce::ImageCache::getFromMemory (icon.data, icon.size);
@@ -70,7 +70,7 @@ TEST (ResourcesTest, IconsDecodeTo175SquareWithTransparentCornersAndAreCached)
 
 TEST (ResourcesTest, LogosParseWithTheirViewBox)
 {
-    for (const auto& logo : { resources[0], resources[1] })
+    for (const auto& logo : {resources[0], resources[1]})
     {
         SCOPED_TRACE (logo.fileName);
         const auto xml = juce::parseXML (juce::String::fromUTF8 (logo.data, logo.size));
@@ -89,7 +89,7 @@ TEST (ResourcesTest, LogosParseWithTheirViewBox)
 
 TEST (ResourcesTest, FontsBecomeTypefaces)
 {
-    for (const auto& font : { resources[4], resources[5] })
+    for (const auto& font : {resources[4], resources[5]})
     {
         SCOPED_TRACE (font.fileName);
         const auto typeface = juce::Typeface::createSystemTypefaceFor (font.data, static_cast<size_t> (font.size));

@@ -5,47 +5,46 @@
 
 namespace
 {
-    // The framework's binary envelope, written by hand so damaged variants can be made.
-    juce::MemoryBlock envelope (const juce::String& text, juce::uint32 magic = 0x21324356, std::optional<juce::int32> lengthField = {})
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (static_cast<int> (magic));
-        const auto utf8 = text.toRawUTF8();
-        const auto length = static_cast<juce::int32> (std::strlen (utf8));
-        out.writeInt (lengthField.value_or (length));
-        out.write (utf8, static_cast<size_t> (length));
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    }
+// The framework's binary envelope, written by hand so damaged variants can be made.
+juce::MemoryBlock envelope (const juce::String& text, juce::uint32 magic = 0x21324356, std::optional<juce::int32> lengthField = {})
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (static_cast<int> (magic));
+    const auto utf8 = text.toRawUTF8();
+    const auto length = static_cast<juce::int32> (std::strlen (utf8));
+    out.writeInt (lengthField.value_or (length));
+    out.write (utf8, static_cast<size_t> (length));
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
 
-    // The text's bytes as they stand, UTF-8 or not.
-    juce::MemoryBlock rawEnvelope (const std::string& bytes)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt (static_cast<int> (bytes.size()));
-        out.write (bytes.data(), bytes.size());
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    }
+// The text's bytes as they stand, UTF-8 or not.
+juce::MemoryBlock rawEnvelope (const std::string& bytes)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (bytes.size()));
+    out.write (bytes.data(), bytes.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
 
-    juce::String treeXml (const juce::String& rootTag, int delayMs, const juce::String& presetAttribute)
-    {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + rootTag + presetAttribute
-               + "><PARAM id=\"customDelayMS\" value=\"" + juce::String (delayMs) + "\"/></" + rootTag + ">";
-    }
+juce::String treeXml (const juce::String& rootTag, int delayMs, const juce::String& presetAttribute)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + rootTag + presetAttribute + "><PARAM id=\"customDelayMS\" value=\"" + juce::String (delayMs) + "\"/></" + rootTag + ">";
+}
 
-    std::unique_ptr<juce::XmlElement> parseBlob (const juce::MemoryBlock& block)
-    {
-        const auto size = block.getSize();
-        if (size < 9)
-            return {};
-        return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, static_cast<int> (size - 9)));
-    }
+std::unique_ptr<juce::XmlElement> parseBlob (const juce::MemoryBlock& block)
+{
+    const auto size = block.getSize();
+    if (size < 9)
+        return {};
+    return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, static_cast<int> (size - 9)));
+}
 
-    class StateRoundTripTest : public ProcessorFixture
-    {
-    };
+class StateRoundTripTest : public ProcessorFixture
+{
+};
 } // namespace
 
 TEST_F (StateRoundTripTest, SavedBlobIsTheEnvelopeAroundTheTreeWithThePreset)
@@ -99,17 +98,17 @@ TEST_F (StateRoundTripTest, PresetAttributeIsWrittenOnceAfterARestore)
 
 namespace
 {
-    struct PresetAttributeCase
-    {
-        const char* attribute;
-        int expectedIndex;
-    };
+struct PresetAttributeCase
+{
+    const char* attribute;
+    int expectedIndex;
+};
 
-    void PrintTo (const PresetAttributeCase& c, std::ostream* os) { *os << "[" << c.attribute << "]"; }
+void PrintTo (const PresetAttributeCase& c, std::ostream* os) { *os << "[" << c.attribute << "]"; }
 
-    class PresetAttributeTest : public ProcessorFixture, public ::testing::WithParamInterface<PresetAttributeCase>
-    {
-    };
+class PresetAttributeTest : public ProcessorFixture, public ::testing::WithParamInterface<PresetAttributeCase>
+{
+};
 } // namespace
 
 TEST_P (PresetAttributeTest, RestoredIndexIsReadAsADecimalWithinTheTable)
@@ -124,13 +123,13 @@ TEST_P (PresetAttributeTest, RestoredIndexIsReadAsADecimalWithinTheTable)
 // Values outside the table are kept as custom so nothing indexes the preset tables out of range.
 INSTANTIATE_TEST_SUITE_P (Attributes,
                           PresetAttributeTest,
-                          ::testing::Values (PresetAttributeCase { " preset=\"1\"", 1 },
-                                             PresetAttributeCase { " preset=\" +3\"", 3 },
-                                             PresetAttributeCase { "", VantrelTest::customPresetIndex },
-                                             PresetAttributeCase { " Preset=\"2\"", VantrelTest::customPresetIndex },
-                                             PresetAttributeCase { " preset=\"abc\"", 0 },
-                                             PresetAttributeCase { " preset=\"9\"", VantrelTest::customPresetIndex },
-                                             PresetAttributeCase { " preset=\"-1\"", VantrelTest::customPresetIndex }));
+                          ::testing::Values (PresetAttributeCase {" preset=\"1\"", 1},
+                                             PresetAttributeCase {" preset=\" +3\"", 3},
+                                             PresetAttributeCase {"", VantrelTest::customPresetIndex},
+                                             PresetAttributeCase {" Preset=\"2\"", VantrelTest::customPresetIndex},
+                                             PresetAttributeCase {" preset=\"abc\"", 0},
+                                             PresetAttributeCase {" preset=\"9\"", VantrelTest::customPresetIndex},
+                                             PresetAttributeCase {" preset=\"-1\"", VantrelTest::customPresetIndex}));
 
 TEST_F (StateRoundTripTest, RootTagIsMatchedWithoutRegardToCase)
 {
@@ -152,23 +151,23 @@ TEST_F (StateRoundTripTest, AttributesInEveryUtf8LengthAreTaken)
 
 namespace
 {
-    // Made on demand: blocks that outlive main() would trip the framework's leak detector.
-    struct IgnoredBlob
-    {
-        const char* what;
-        juce::MemoryBlock (*make)();
-    };
+// Made on demand: blocks that outlive main() would trip the framework's leak detector.
+struct IgnoredBlob
+{
+    const char* what;
+    juce::MemoryBlock (*make)();
+};
 
-    void PrintTo (const IgnoredBlob& c, std::ostream* os) { *os << c.what; }
+void PrintTo (const IgnoredBlob& c, std::ostream* os) { *os << c.what; }
 
-    class IgnoredBlobTest : public ProcessorFixture, public ::testing::WithParamInterface<IgnoredBlob>
-    {
-    };
+class IgnoredBlobTest : public ProcessorFixture, public ::testing::WithParamInterface<IgnoredBlob>
+{
+};
 
-    juce::MemoryBlock truncated (const juce::MemoryBlock& block, size_t size)
-    {
-        return { block.getData(), size };
-    }
+juce::MemoryBlock truncated (const juce::MemoryBlock& block, size_t size)
+{
+    return {block.getData(), size};
+}
 } // namespace
 
 TEST_P (IgnoredBlobTest, DamagedOrForeignStateChangesNothing)
@@ -186,43 +185,61 @@ INSTANTIATE_TEST_SUITE_P (
     Blobs,
     IgnoredBlobTest,
     ::testing::Values (
-        IgnoredBlob { "empty", [] { return juce::MemoryBlock(); } },
-        IgnoredBlob { "eight bytes", [] { return truncated (envelope (treeXml ("Parameters", 5, "")), 8); } },
-        IgnoredBlob { "wrong magic", [] { return envelope (treeXml ("Parameters", 5, ""), 0x21324357); } },
-        IgnoredBlob { "zero length", [] { return envelope (treeXml ("Parameters", 5, ""), 0x21324356, 0); } },
-        IgnoredBlob { "negative length", [] { return envelope (treeXml ("Parameters", 5, ""), 0x21324356, -5); } },
-        IgnoredBlob { "foreign root", [] { return envelope (treeXml ("Settings", 5, " preset=\"2\"")); } },
-        IgnoredBlob { "not XML", [] { return envelope ("Parameters customDelayMS=5"); } },
-        IgnoredBlob { "cut inside the text", [] { return truncated (envelope (treeXml ("Parameters", 5, " preset=\"2\"")), 40); } },
+        IgnoredBlob {"empty", []
+                     { return juce::MemoryBlock(); }},
+        IgnoredBlob {"eight bytes", []
+                     { return truncated (envelope (treeXml ("Parameters", 5, "")), 8); }},
+        IgnoredBlob {"wrong magic", []
+                     { return envelope (treeXml ("Parameters", 5, ""), 0x21324357); }},
+        IgnoredBlob {"zero length", []
+                     { return envelope (treeXml ("Parameters", 5, ""), 0x21324356, 0); }},
+        IgnoredBlob {"negative length", []
+                     { return envelope (treeXml ("Parameters", 5, ""), 0x21324356, -5); }},
+        IgnoredBlob {"foreign root", []
+                     { return envelope (treeXml ("Settings", 5, " preset=\"2\"")); }},
+        IgnoredBlob {"not XML", []
+                     { return envelope ("Parameters customDelayMS=5"); }},
+        IgnoredBlob {"cut inside the text", []
+                     { return truncated (envelope (treeXml ("Parameters", 5, " preset=\"2\"")), 40); }},
         // The framework's XML reader would read past the end of the text in these.
-        IgnoredBlob { "text ending inside a character", [] { return rawEnvelope ("<Parameters preset=\"2\">\xe2"); } },
-        IgnoredBlob { "quote ending inside a character", [] { return rawEnvelope ("<Parameters preset=\"\xf4"); } },
-        IgnoredBlob { "character reference cut off at the end", [] { return rawEnvelope ("<Parameters preset=\"1\"><PARAM id=\"customDelayMS\" value=\"5\"/>&#x"); } },
-        IgnoredBlob { "character reference cut off inside an entity", [] { return envelope ("<Parameters>&<a>&#x0;</Parameters>"); } },
+        IgnoredBlob {"text ending inside a character", []
+                     { return rawEnvelope ("<Parameters preset=\"2\">\xe2"); }},
+        IgnoredBlob {"quote ending inside a character", []
+                     { return rawEnvelope ("<Parameters preset=\"\xf4"); }},
+        IgnoredBlob {"character reference cut off at the end", []
+                     { return rawEnvelope ("<Parameters preset=\"1\"><PARAM id=\"customDelayMS\" value=\"5\"/>&#x"); }},
+        IgnoredBlob {"character reference cut off inside an entity", []
+                     { return envelope ("<Parameters>&<a>&#x0;</Parameters>"); }},
         // The framework's strings overrun their buffers when copying overlong characters.
-        IgnoredBlob { "overlong characters in an attribute", [] { return rawEnvelope ("<Parameters preset=\"2\" x=\"\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\"><PARAM id=\"customDelayMS\" value=\"5\"/></Parameters>"); } },
-        IgnoredBlob { "overlong characters in a character reference", [] { return rawEnvelope ("<Parameters preset=\"2\" x=\"&#x\xf0\x80\x80\xb1\xf0\x80\x80\xb1\xf0\x80\x80\xb1\xf0\x80\x80\xb1\xf0\x80\x80\xb1\xf0\x80\x80\xb1;\"><PARAM id=\"customDelayMS\" value=\"5\"/></Parameters>"); } },
-        IgnoredBlob { "encoded surrogate", [] { return rawEnvelope ("<Parameters preset=\"2\" x=\"\xed\xa0\x80\"><PARAM id=\"customDelayMS\" value=\"5\"/></Parameters>"); } },
-        IgnoredBlob { "code point above U+10FFFF", [] { return rawEnvelope ("<Parameters preset=\"2\" x=\"\xf4\x90\x80\x80\"><PARAM id=\"customDelayMS\" value=\"5\"/></Parameters>"); } },
+        IgnoredBlob {"overlong characters in an attribute", []
+                     { return rawEnvelope ("<Parameters preset=\"2\" x=\"\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\xe0\x80\xb1\"><PARAM id=\"customDelayMS\" value=\"5\"/></Parameters>"); }},
+        IgnoredBlob {"overlong characters in a character reference", []
+                     { return rawEnvelope ("<Parameters preset=\"2\" x=\"&#x\xf0\x80\x80\xb1\xf0\x80\x80\xb1\xf0\x80\x80\xb1\xf0\x80\x80\xb1\xf0\x80\x80\xb1\xf0\x80\x80\xb1;\"><PARAM id=\"customDelayMS\" value=\"5\"/></Parameters>"); }},
+        IgnoredBlob {"encoded surrogate", []
+                     { return rawEnvelope ("<Parameters preset=\"2\" x=\"\xed\xa0\x80\"><PARAM id=\"customDelayMS\" value=\"5\"/></Parameters>"); }},
+        IgnoredBlob {"code point above U+10FFFF", []
+                     { return rawEnvelope ("<Parameters preset=\"2\" x=\"\xf4\x90\x80\x80\"><PARAM id=\"customDelayMS\" value=\"5\"/></Parameters>"); }},
         // ... and loop for ever on these.
-        IgnoredBlob { "processing instruction between texts", [] { return envelope ("<?xml version=\"1.0\"?> <Parameters preset=\"1\">a<?x?>b</Parameters>"); } },
-        IgnoredBlob { "entity holding a processing instruction", [] { return envelope ("<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY e \"<a>x<?y?>z</a>\">]><Parameters>&e;</Parameters>"); } }));
+        IgnoredBlob {"processing instruction between texts", []
+                     { return envelope ("<?xml version=\"1.0\"?> <Parameters preset=\"1\">a<?x?>b</Parameters>"); }},
+        IgnoredBlob {"entity holding a processing instruction", []
+                     { return envelope ("<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY e \"<a>x<?y?>z</a>\">]><Parameters>&e;</Parameters>"); }}));
 
 namespace
 {
-    struct LooseValueCase
-    {
-        const char* what;
-        const char* params;
-        int delayBefore;
-        int delayAfter;
-    };
+struct LooseValueCase
+{
+    const char* what;
+    const char* params;
+    int delayBefore;
+    int delayAfter;
+};
 
-    void PrintTo (const LooseValueCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo (const LooseValueCase& c, std::ostream* os) { *os << c.what; }
 
-    class LooseValueTest : public ProcessorFixture, public ::testing::WithParamInterface<LooseValueCase>
-    {
-    };
+class LooseValueTest : public ProcessorFixture, public ::testing::WithParamInterface<LooseValueCase>
+{
+};
 } // namespace
 
 // A restored value the parameter rounds or clamps, or one that is missing, is saved as the
@@ -256,11 +273,11 @@ TEST_P (LooseValueTest, SavedStateHoldsTheValueTheParameterTook)
 INSTANTIATE_TEST_SUITE_P (
     Values,
     LooseValueTest,
-    ::testing::Values (LooseValueCase { "a fraction of the current delay", "<PARAM id=\"customDelayMS\" value=\"40.2\"/>", 40, 40 },
-                       LooseValueCase { "a fraction of another delay", "<PARAM id=\"customDelayMS\" value=\"283.4\"/>", 40, 283 },
-                       LooseValueCase { "a delay beyond the range", "<PARAM id=\"customDelayMS\" value=\"5000\"/>", 1000, 1000 },
-                       LooseValueCase { "no delay at all", "", 40, 1000 },
-                       LooseValueCase { "the delay twice", "<PARAM id=\"customDelayMS\" value=\"7\"/><PARAM id=\"customDelayMS\" value=\"9\"/>", 40, 9 }));
+    ::testing::Values (LooseValueCase {"a fraction of the current delay", "<PARAM id=\"customDelayMS\" value=\"40.2\"/>", 40, 40},
+                       LooseValueCase {"a fraction of another delay", "<PARAM id=\"customDelayMS\" value=\"283.4\"/>", 40, 283},
+                       LooseValueCase {"a delay beyond the range", "<PARAM id=\"customDelayMS\" value=\"5000\"/>", 1000, 1000},
+                       LooseValueCase {"no delay at all", "", 40, 1000},
+                       LooseValueCase {"the delay twice", "<PARAM id=\"customDelayMS\" value=\"7\"/><PARAM id=\"customDelayMS\" value=\"9\"/>", 40, 9}));
 
 TEST_F (StateRoundTripTest, LengthFieldLargerThanTheDataReadsOnlyWhatIsThere)
 {

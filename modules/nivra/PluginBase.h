@@ -117,12 +117,12 @@ protected:
         tree's type (in any letter case): such a blob must change nothing. */
     std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInBytes) const
     {
-        if (! hasValidText (data, sizeInBytes))
+        if (!hasValidText (data, sizeInBytes))
             return {};
 
         auto xml = getXmlFromBinary (data, sizeInBytes);
 
-        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterTree.state.getType().toString()) || hasText (*xml))
+        if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (parameterTree.state.getType().toString()) || hasText (*xml))
             return {};
 
         return xml;
@@ -159,14 +159,13 @@ private:
         if (length <= 0)
             return true;
 
-        if (! isShortestFormUtf8 (text, static_cast<size_t> (length)))
+        if (!isShortestFormUtf8 (text, static_cast<size_t> (length)))
             return false;
 
         // As the reader sees it: up to the first zero byte.
         const auto document = juce::String::fromUTF8 (text, length);
         const auto body = document.startsWith ("<?xml") ? document.fromFirstOccurrenceOf ("?>", false, false) : document;
-        return document.trimEnd().endsWithChar ('>') && ! body.contains ("<?") && ! body.containsIgnoreCase ("<!DOCTYPE")
-               && hasOnlyWellFormedReferences (document);
+        return document.trimEnd().endsWithChar ('>') && !body.contains ("<?") && !body.containsIgnoreCase ("<!DOCTYPE") && hasOnlyWellFormedReferences (document);
     }
 
     /** Every '&' starts "&name;", "&#digits;" or "&#xhexdigits;". */
@@ -180,11 +179,12 @@ private:
 
             const auto name = document.substring (ampersand + 1, semicolon);
             const auto hex = name.startsWithIgnoreCase ("#x");
-            const auto digits = hex ? name.substring (2) : name.startsWithChar ('#') ? name.substring (1) : juce::String();
+            const auto digits = hex ? name.substring (2) : name.startsWithChar ('#') ? name.substring (1)
+                                                                                     : juce::String();
             const auto wellFormed = name.startsWithChar ('#')
                                         ? digits.isNotEmpty() && digits.containsOnly (hex ? "0123456789abcdefABCDEF" : "0123456789")
                                         : name.isNotEmpty() && name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_:.-");
-            if (! wellFormed)
+            if (!wellFormed)
                 return false;
         }
         return true;

@@ -19,13 +19,19 @@ inline bool isShortestFormUtf8 (const char* text, std::size_t maxBytes)
     for (std::size_t i = 0; i < maxBytes && bytes[i] != 0;)
     {
         const auto lead = bytes[i];
-        const auto extra = lead < 0x80 ? 0 : lead < 0xc2 ? -1 : lead < 0xe0 ? 1 : lead < 0xf0 ? 2 : lead < 0xf5 ? 3 : -1;
+        const auto extra = lead < 0x80 ? 0 : lead < 0xc2 ? -1
+                                         : lead < 0xe0   ? 1
+                                         : lead < 0xf0   ? 2
+                                         : lead < 0xf5   ? 3
+                                                         : -1;
         if (extra < 0 || static_cast<std::size_t> (extra) >= maxBytes - i)
             return false;
 
         // The second byte's range rules out overlong forms, surrogates and code points above U+10FFFF.
-        const auto low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
-        const auto high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+        const auto low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90
+                                                            : 0x80;
+        const auto high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f
+                                                             : 0xbf;
         for (auto n = 1; n <= extra; ++n)
             if (bytes[i + static_cast<std::size_t> (n)] < (n == 1 ? low : 0x80) || bytes[i + static_cast<std::size_t> (n)] > (n == 1 ? high : 0xbf))
                 return false;

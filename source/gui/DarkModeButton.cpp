@@ -87,7 +87,7 @@ bool unsafeToParse (const juce::String& text)
         {
             quote = c;
             length = 0;
-            isMemberName = c == '"' && inObject[(size_t) depth] && (lastOutsideStrings == '{' || lastOutsideStrings == ',');
+            isMemberName = c == '"' && inObject[(size_t)depth] && (lastOutsideStrings == '{' || lastOutsideStrings == ',');
         }
         else if (c == '-')
         {
@@ -103,7 +103,7 @@ bool unsafeToParse (const juce::String& text)
             if (++depth > deepestReadableNesting)
                 return true;
 
-            inObject[(size_t) depth] = c == '{';
+            inObject[(size_t)depth] = c == '{';
         }
         else if (c == ']' || c == '}')
         {

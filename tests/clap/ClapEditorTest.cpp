@@ -37,7 +37,10 @@ constexpr const char* foreignApi = "x11";
 /** The host's own top-level window, as a Windows host makes it. */
 struct HostWindow : Win32HostWindow
 {
-    HostWindow() : Win32HostWindow (L"VantrelClapTestHost", L"CLAP test host") {}
+    HostWindow()
+        : Win32HostWindow (L"VantrelClapTestHost", L"CLAP test host")
+    {
+    }
 
     void setAsParent (clap_window_t& parent) const { parent.win32 = handle; }
 };

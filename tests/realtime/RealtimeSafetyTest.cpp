@@ -14,15 +14,15 @@
 #include <pthread.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-    #define VANTREL_SANITIZER_OWNS_ALLOCATOR 1
+#define VANTREL_SANITIZER_OWNS_ALLOCATOR 1
 #elif defined(__has_feature)
-    #if __has_feature(address_sanitizer)
-        #define VANTREL_SANITIZER_OWNS_ALLOCATOR 1
-    #endif
+#if __has_feature(address_sanitizer)
+#define VANTREL_SANITIZER_OWNS_ALLOCATOR 1
+#endif
 #endif
 
 #if VANTREL_SANITIZER_OWNS_ALLOCATOR
-    #include <sanitizer/allocator_interface.h>
+#include <sanitizer/allocator_interface.h>
 #else
 extern "C" void* __libc_malloc (size_t);
 extern "C" void* __libc_calloc (size_t, size_t);
@@ -33,50 +33,50 @@ extern "C" void __libc_free (void*);
 
 namespace
 {
-    thread_local bool watching = false;
-    thread_local int allocations = 0;
-    thread_local int locks = 0;
+thread_local bool watching = false;
+thread_local int allocations = 0;
+thread_local int locks = 0;
 
-    void noteAllocation() noexcept
+void noteAllocation() noexcept
+{
+    if (watching)
+        ++allocations;
+}
+
+using LockFunction = int (*) (pthread_mutex_t*);
+
+LockFunction realFunction (const char* name) noexcept
+{
+    return reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, name));
+}
+
+struct Watch
+{
+    Watch() noexcept
     {
-        if (watching)
-            ++allocations;
+        allocations = 0;
+        locks = 0;
+        watching = true;
     }
-
-    using LockFunction = int (*) (pthread_mutex_t*);
-
-    LockFunction realFunction (const char* name) noexcept
-    {
-        return reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, name));
-    }
-
-    struct Watch
-    {
-        Watch() noexcept
-        {
-            allocations = 0;
-            locks = 0;
-            watching = true;
-        }
-        ~Watch() noexcept { watching = false; }
-    };
+    ~Watch() noexcept { watching = false; }
+};
 } // namespace
 
 #if VANTREL_SANITIZER_OWNS_ALLOCATOR
 namespace
 {
-    void countAllocation (const volatile void*, size_t) { noteAllocation(); }
-    void ignoreRelease (const volatile void*) {}
+void countAllocation (const volatile void*, size_t) { noteAllocation(); }
+void ignoreRelease (const volatile void*) {}
 
-    // Called for every allocation of the sanitizer's allocator, operator new included. The
-    // sanitizer installs nothing unless both hooks are given.
-    [[maybe_unused]] const int allocationHookInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, ignoreRelease);
+// Called for every allocation of the sanitizer's allocator, operator new included. The
+// sanitizer installs nothing unless both hooks are given.
+[[maybe_unused]] const int allocationHookInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, ignoreRelease);
 } // namespace
 #endif
 
 extern "C"
 {
-#if ! VANTREL_SANITIZER_OWNS_ALLOCATOR
+#if !VANTREL_SANITIZER_OWNS_ALLOCATOR
     void* malloc (size_t size)
     {
         noteAllocation();
@@ -129,37 +129,37 @@ extern "C"
 
 namespace
 {
-    struct BlockCase
-    {
-        int channels;
-        int frames;
-    };
+struct BlockCase
+{
+    int channels;
+    int frames;
+};
 
-    void PrintTo (const BlockCase& c, std::ostream* os) { *os << c.channels << "ch x " << c.frames; }
+void PrintTo (const BlockCase& c, std::ostream* os) { *os << c.channels << "ch x " << c.frames; }
 
-    std::vector<BlockCase> blockCases()
-    {
-        std::vector<BlockCase> cases;
-        for (const auto channels : { 1, 2 })
-            for (const auto frames : { 1, 2, 3, 16, 31, 64, 127, 256, 480, 512, 1000, 1024, 2048, 4096, 8191, 8192 })
-                cases.push_back ({ channels, frames });
-        return cases;
-    }
+std::vector<BlockCase> blockCases()
+{
+    std::vector<BlockCase> cases;
+    for (const auto channels : {1, 2})
+        for (const auto frames : {1, 2, 3, 16, 31, 64, 127, 256, 480, 512, 1000, 1024, 2048, 4096, 8191, 8192})
+            cases.push_back ({channels, frames});
+    return cases;
+}
 
-    class RealtimeSafetyTest : public ProcessorFixture, public ::testing::WithParamInterface<BlockCase>
-    {
-    };
+class RealtimeSafetyTest : public ProcessorFixture, public ::testing::WithParamInterface<BlockCase>
+{
+};
 
-    // Finite values, signed zeros, denormals, NaN and infinities: none may be altered.
-    void fillAwkward (juce::AudioBuffer<float>& buffer)
-    {
-        const float values[] = { 0.25f, -0.0f, 0.0f, std::numeric_limits<float>::denorm_min(), -1.0e-39f,
-                                 std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::lowest() };
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, values[static_cast<size_t> (i * 7 + ch) % std::size (values)]);
-    }
+// Finite values, signed zeros, denormals, NaN and infinities: none may be altered.
+void fillAwkward (juce::AudioBuffer<float>& buffer)
+{
+    const float values[] = {0.25f, -0.0f, 0.0f, std::numeric_limits<float>::denorm_min(), -1.0e-39f,
+                            std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::lowest()};
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, values[static_cast<size_t> (i * 7 + ch) % std::size (values)]);
+}
 } // namespace
 
 TEST (RealtimeSafetyHarness, CountsAllocationsAndLocksOnTheWatchedThread)

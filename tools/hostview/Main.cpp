@@ -4,51 +4,51 @@
 
 namespace
 {
-    void printUsage()
-    {
-        std::cout << "usage: vantrel-inspect [--rate HZ] [--delay-ms MS] <module>\n"
-                     "  module: a Vantrel.vst3 bundle, a Vantrel.clap file or a Vantrel.aaxplugin bundle\n"
-                     "  --rate      sample rate to prepare at (default 48000)\n"
-                     "  --delay-ms  delay to set before preparing, 0 to 1000 (default: the plug-in's own)\n";
-    }
+void printUsage()
+{
+    std::cout << "usage: vantrel-inspect [--rate HZ] [--delay-ms MS] <module>\n"
+                 "  module: a Vantrel.vst3 bundle, a Vantrel.clap file or a Vantrel.aaxplugin bundle\n"
+                 "  --rate      sample rate to prepare at (default 48000)\n"
+                 "  --delay-ms  delay to set before preparing, 0 to 1000 (default: the plug-in's own)\n";
+}
 
-    std::optional<InspectOptions> parseArguments (const juce::StringArray& args)
-    {
-        InspectOptions options;
+std::optional<InspectOptions> parseArguments (const juce::StringArray& args)
+{
+    InspectOptions options;
 
-        for (int i = 0; i < args.size(); ++i)
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        const auto hasValue = i + 1 < args.size();
+
+        if (arg == "--rate" && hasValue)
         {
-            const auto& arg = args[i];
-            const auto hasValue = i + 1 < args.size();
-
-            if (arg == "--rate" && hasValue)
-            {
-                options.sampleRate = args[++i].getDoubleValue();
-                if (! (options.sampleRate > 0.0))
-                    return {};
-            }
-            else if (arg == "--delay-ms" && hasValue)
-            {
-                const auto text = args[++i];
-                if (! text.containsOnly ("0123456789") || text.isEmpty() || text.getIntValue() > 1000)
-                    return {};
-                options.delayMs = text.getIntValue();
-            }
-            else if (! arg.startsWith ("--") && options.module == juce::File())
-            {
-                options.module = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
-            }
-            else
-            {
+            options.sampleRate = args[++i].getDoubleValue();
+            if (!(options.sampleRate > 0.0))
                 return {};
-            }
         }
-
-        if (options.module == juce::File())
+        else if (arg == "--delay-ms" && hasValue)
+        {
+            const auto text = args[++i];
+            if (!text.containsOnly ("0123456789") || text.isEmpty() || text.getIntValue() > 1000)
+                return {};
+            options.delayMs = text.getIntValue();
+        }
+        else if (!arg.startsWith ("--") && options.module == juce::File())
+        {
+            options.module = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+        }
+        else
+        {
             return {};
-
-        return options;
+        }
     }
+
+    if (options.module == juce::File())
+        return {};
+
+    return options;
+}
 } // namespace
 
 void pumpMessages (int milliseconds)
@@ -66,13 +66,13 @@ int main (int argc, char* argv[])
 
     const auto options = parseArguments (args);
 
-    if (! options.has_value())
+    if (!options.has_value())
     {
         printUsage();
         return 2;
     }
 
-    if (! options->module.exists())
+    if (!options->module.exists())
     {
         std::cerr << "no such module: " << options->module.getFullPathName() << "\n";
         return 1;

@@ -7,14 +7,14 @@
 
 #if defined(__x86_64__) || defined(_M_X64)
 
-    #if defined(__cplusplus)
-        #define CLAP_LAYOUT_ASSERT(condition, message) static_assert (condition, message)
-    #else
-        #define CLAP_LAYOUT_ASSERT(condition, message) _Static_assert (condition, message)
-    #endif
+#if defined(__cplusplus)
+#define CLAP_LAYOUT_ASSERT(condition, message) static_assert (condition, message)
+#else
+#define CLAP_LAYOUT_ASSERT(condition, message) _Static_assert(condition, message)
+#endif
 
-    #define CLAP_CHECK_SIZE(type, bytes) CLAP_LAYOUT_ASSERT (sizeof (type) == (bytes), "size of " #type)
-    #define CLAP_CHECK_OFFSET(type, field, bytes) CLAP_LAYOUT_ASSERT (offsetof (type, field) == (bytes), "offset of " #type "." #field)
+#define CLAP_CHECK_SIZE(type, bytes) CLAP_LAYOUT_ASSERT (sizeof (type) == (bytes), "size of " #type)
+#define CLAP_CHECK_OFFSET(type, field, bytes) CLAP_LAYOUT_ASSERT (offsetof (type, field) == (bytes), "offset of " #type "." #field)
 
 /* core */
 CLAP_CHECK_SIZE (clap_version_t, 12);
@@ -278,8 +278,8 @@ CLAP_CHECK_SIZE (clap_host_thread_check_t, 16);
 CLAP_CHECK_OFFSET (clap_host_thread_check_t, is_main_thread, 0);
 CLAP_CHECK_OFFSET (clap_host_thread_check_t, is_audio_thread, 8);
 
-    #undef CLAP_CHECK_OFFSET
-    #undef CLAP_CHECK_SIZE
-    #undef CLAP_LAYOUT_ASSERT
+#undef CLAP_CHECK_OFFSET
+#undef CLAP_CHECK_SIZE
+#undef CLAP_LAYOUT_ASSERT
 
 #endif
