@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#if defined(__linux__)
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+/**
+    How often the threads of this process wake up: the sum of every thread's voluntary and
+    involuntary context switches, read from /proc/self/task. A loop that polls shows up here on
+    any machine, however fast, so idle checks count wake-ups rather than time anything.
+    Linux only; elsewhere isSupported() is false.
+*/
+namespace processWakeups
+{
+inline bool isSupported()
+{
+#if defined(__linux__)
+    return std::filesystem::exists ("/proc/self/task");
+#else
+    return false;
+#endif
+}
+
+#if defined(__linux__)
+/** Context switches of one thread so far, or 0 once it has gone. */
+inline std::uint64_t switchesOf (const std::filesystem::path& task)
+{
+    std::ifstream status (task / "status");
+    std::uint64_t total = 0;
+
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind ("voluntary_ctxt_switches:", 0) == 0 || line.rfind ("nonvoluntary_ctxt_switches:", 0) == 0)
+            total += std::stoull (line.substr (line.find (':') + 1));
+
+    return total;
+}
+#endif
+
+/** Context switches of every thread of the process but the calling one. */
+inline std::uint64_t switchesOfOtherThreads()
+{
+#if defined(__linux__)
+    const auto self = std::to_string (static_cast<long> (::syscall (SYS_gettid)));
+    std::uint64_t total = 0;
+    std::error_code error;
+
+    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task", error))
+        if (task.path().filename() != self)
+            total += switchesOf (task.path());
+
+    return total;
+#else
+    return 0;
+#endif
+}
+
+/** Wake-ups per second of every thread but the calling one, which sleeps through the
+    window. Threads that start or end inside the window are counted only while they live,
+    so measure a steady state. */
+inline double perSecondOfOtherThreads (std::chrono::milliseconds window = std::chrono::milliseconds (2000))
+{
+    const auto before = switchesOfOtherThreads();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for (window);
+    const auto after = switchesOfOtherThreads();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return after >= before ? static_cast<double> (after - before) / elapsed.count() : 0.0;
+}
+} // namespace processWakeups
