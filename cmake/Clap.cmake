@@ -72,6 +72,16 @@ target_sources (vantrel-inspect PRIVATE tools/hostview/ClapView.cpp)
 vantrel_strict_warnings (tools/hostview/ClapView.cpp)
 target_link_libraries (vantrel-inspect PRIVATE VantrelClapAbi VantrelModuleLibrary)
 
+# The module at rest, per run loop the host lends it, through the test host.
+if (TARGET vantrel-benchmarks AND NOT WIN32)
+    target_sources (vantrel-benchmarks PRIVATE benchmarks/ClapIdleBenchmarks.cpp tests/clap/ClapTestHost.cpp tests/clap/ClapTestHost.h)
+    vantrel_strict_warnings (benchmarks/ClapIdleBenchmarks.cpp tests/clap/ClapTestHost.cpp)
+    target_include_directories (vantrel-benchmarks PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    target_link_libraries (vantrel-benchmarks PRIVATE VantrelClapAbi VantrelModuleLibrary)
+    target_compile_definitions (vantrel-benchmarks PRIVATE VANTREL_CLAP_MODULE="$<TARGET_FILE:Vantrel_CLAP>")
+    add_dependencies (vantrel-benchmarks Vantrel_CLAP)
+endif()
+
 if (BUILD_TESTING)
     vantrel_add_test (ClapHostTests
         tests/clap/ClapTestHost.cpp
@@ -82,7 +92,8 @@ if (BUILD_TESTING)
         tests/clap/ClapStateTest.cpp
         tests/clap/ClapAudioTest.cpp
         tests/clap/ClapParameterEventsTest.cpp
-        tests/clap/ClapEditorTest.cpp)
+        tests/clap/ClapEditorTest.cpp
+        tests/clap/ClapIdleTest.cpp)
     target_link_libraries (ClapHostTests PRIVATE VantrelClapAbi VantrelModuleLibrary)
     vantrel_embeds_editors (ClapHostTests)
     vantrel_module_path (clap_module "$<TARGET_FILE:Vantrel_CLAP>" "$<TARGET_FILE_DIR:ClapHostTests>")

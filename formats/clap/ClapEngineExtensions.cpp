@@ -12,7 +12,7 @@ namespace
 {
     uint32_t CLAP_ABI latencyGet (const clap_plugin_t* plugin)
     {
-        return static_cast<uint32_t> (std::max (0, ClapWrapper::from (plugin).getProcessor().getLatencySamples()));
+        return ClapWrapper::from (plugin).latencyForHost();
     }
 
     uint32_t CLAP_ABI tailGet (const clap_plugin_t* plugin)

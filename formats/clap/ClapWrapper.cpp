@@ -306,6 +306,10 @@ const void* ClapWrapper::getExtension (const char* id) const
 //==============================================================================
 void ClapWrapper::onMainThread()
 {
+    // The framework's messages first: they may have changed what the tasks report.
+    if (messageLoop != nullptr)
+        messageLoop->onMainThread();
+
     deliverHostValues();
     runPendingTasks();
 }
@@ -337,27 +341,8 @@ void ClapWrapper::run (Task task)
     switch (task)
     {
         case Task::latencyChanged:
-        {
-            const auto* latency = host.latency;
-            if (latency == nullptr)
-                return;
-
-            if (latency->changed == nullptr)
-            {
-                host.log (CLAP_LOG_HOST_MISBEHAVING, "clap_host_latency is partially implemented");
-                return;
-            }
-
-            latency->changed (host.get());
-
-            // An active plug-in may change its latency only through a restart.
-            if (active && !restartRequested && processor->getLatencySamples() != latencyAtActivation)
-            {
-                restartRequested = true;
-                host.requestRestart();
-            }
+            announceLatency();
             return;
-        }
 
         case Task::rescanValues:
         case Task::rescanAll:
@@ -373,6 +358,49 @@ void ClapWrapper::run (Task task)
             if (host.state != nullptr && host.state->mark_dirty != nullptr)
                 host.state->mark_dirty (host.get());
             return;
+    }
+}
+
+uint32_t ClapWrapper::reportedLatency() const
+{
+    return static_cast<uint32_t> (std::max (0, processor->getLatencySamples()));
+}
+
+uint32_t ClapWrapper::latencyForHost()
+{
+    const auto value = reportedLatency();
+    hostLatency = value;
+    return value;
+}
+
+void ClapWrapper::announceLatency()
+{
+    const auto* latency = host.latency;
+    if (latency == nullptr || announcing)
+        return;
+
+    // Whatever the host does inside changed() (restart us, read the latency, load a state)
+    // may announce again; that waits for this loop, which tells the host only what it lacks.
+    const juce::ScopedValueSetter<bool> inside (announcing, true);
+
+    for (auto value = reportedLatency(); hostLatency != static_cast<int64_t> (value); value = reportedLatency())
+    {
+        hostLatency = value;
+
+        if (latency->changed == nullptr)
+        {
+            host.log (CLAP_LOG_HOST_MISBEHAVING, "clap_host_latency is partially implemented");
+            return;
+        }
+
+        latency->changed (host.get());
+
+        // An active plug-in may change its latency only through a restart.
+        if (active && !restartRequested && processor->getLatencySamples() != latencyAtActivation)
+        {
+            restartRequested = true;
+            host.requestRestart();
+        }
     }
 }
 

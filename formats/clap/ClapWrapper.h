@@ -47,6 +47,9 @@ public:
     /** Hands the host's track name and colour to the processor. */
     void passTrackInfo();
 
+    /** The latency latency->get() answers; the host then holds that value. */
+    uint32_t latencyForHost();
+
     //==============================================================================
     bool init();
     bool activate (double sampleRate, uint32_t minFrames, uint32_t maxFrames);
@@ -76,6 +79,8 @@ private:
 
     void post (Task task);
     void run (Task task);
+    void announceLatency();
+    uint32_t reportedLatency() const;
     void runPendingTasks();
     void resetBusesToDefault();
     std::unique_ptr<juce::AudioProcessor> createProcessor();
@@ -95,6 +100,12 @@ private:
     std::atomic<bool> processing {false};
     int latencyAtActivation = 0;
     bool restartRequested = false;
+
+    // The latency the host last learned, through changed() or its own get(); -1 before it
+    // learned any. Some hosts restart the plug-in inside changed(), which announces again:
+    // only a value the host does not have is announced, and never from inside changed().
+    std::atomic<int64_t> hostLatency {-1};
+    bool announcing = false;
 
     std::mutex stateLock;
 

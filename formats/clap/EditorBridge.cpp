@@ -76,7 +76,12 @@ bool EditorBridge::create (const char* api, bool isFloating)
             editor->addComponentListener (this);
     };
 
+    const auto existed = editor != nullptr;
     runOnMessageThread (make);
+
+    if (!existed && editor != nullptr)
+        MessageLoopClient::editorOpened();
+
     return editor != nullptr;
 }
 
@@ -92,7 +97,11 @@ void EditorBridge::destroy()
         editor.reset();
     };
 
+    const auto existed = editor != nullptr;
     runOnMessageThread (remove);
+
+    if (existed)
+        MessageLoopClient::editorClosed();
 }
 
 bool EditorBridge::getSize (uint32_t& width, uint32_t& height)

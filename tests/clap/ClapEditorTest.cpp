@@ -11,11 +11,14 @@
 #include <windows.h>
 #else
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #endif
 
 #include <atomic>
 #include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using namespace clap_test;
 
@@ -119,6 +122,21 @@ struct HostWindow
     }
 
     void setAsParent (clap_window_t& parent) const { parent.x11 = window; }
+
+    /** What a child window shows, pixel by pixel. */
+    std::vector<char> pixelsOf (Window child) const
+    {
+        const auto [width, height] = sizeOf (child);
+        std::vector<char> pixels;
+
+        if (auto* image = XGetImage (display, child, 0, 0, width, height, AllPlanes, ZPixmap))
+        {
+            pixels.assign (image->data, image->data + image->bytes_per_line * image->height);
+            XDestroyImage (image);
+        }
+
+        return pixels;
+    }
 
     Display* display = nullptr;
     Window window = 0;
@@ -237,6 +255,47 @@ TEST_P (ClapEditorEmbedding, ShowsTheEditorInsideTheHostWindowAtItsOwnSize)
     EXPECT_EQ (failedWindowRequests(), 0) << "window system requests that failed";
 }
 
+#if !defined(_WIN32)
+TEST_P (ClapEditorEmbedding, RepaintsToFollowADelayTheHostSets)
+{
+    HostWindow window;
+    TestHost host (GetParam().offers);
+    const auto& plugin = host.createPlugin();
+    const auto& gui = host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+
+    ASSERT_TRUE (gui.create (&plugin, nativeApi, false));
+    clap_window_t parent {};
+    parent.api = nativeApi;
+    window.setAsParent (parent);
+    ASSERT_TRUE (gui.set_parent (&plugin, &parent));
+    ASSERT_TRUE (gui.show (&plugin));
+
+    const auto embedded = [&]
+    { return window.children().size() == 1; };
+    ASSERT_TRUE (host.pumpUntil (embedded));
+    const auto child = window.children().front();
+
+    // The first paint is done once two looks a while apart agree.
+    auto shown = window.pixelsOf (child);
+    const auto painted = [&]
+    {
+        host.pump (200ms);
+        return !std::exchange (shown, window.pixelsOf (child)).empty() && shown == window.pixelsOf (child);
+    };
+    ASSERT_TRUE (host.pumpUntil (painted));
+
+    // The host moves the delay from 1000 ms to 0: slider and readout move, through the
+    // framework's messages and its repaint timer, whichever loop runs them.
+    host.flushDelay (0);
+    const auto repainted = [&]
+    { return window.pixelsOf (child) != shown; };
+    EXPECT_TRUE (host.pumpUntil (repainted)) << "the editor still shows the old delay";
+
+    gui.destroy (&plugin);
+    EXPECT_EQ (failedWindowRequests(), 0) << "window system requests that failed";
+}
+#endif
+
 const LoopCase runLoops[] = {
     {"descriptors", HostOffers {}},
     {"timers", timersOnly()},
@@ -268,11 +327,22 @@ TEST (ClapRunLoop, TheFrameworkUsesDescriptorsWhenOfferedElseATimerElseItsOwnThr
             EXPECT_EQ (flags, static_cast<clap_posix_fd_flags_t> (CLAP_POSIX_FD_READ)) << "descriptor " << fd;
     }
     {
+        // A timer only while an editor is open; messages in between come through callback requests.
         TestHost host (timersOnly());
-        host.createPlugin();
-        const auto record = host.recorded();
+        const auto& plugin = host.createPlugin();
+        ASSERT_TRUE (host.activate (48000.0));
+        EXPECT_TRUE (host.recorded().timers.empty());
+        EXPECT_TRUE (host.recorded().fds.empty());
+
+        const auto& gui = host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        ASSERT_TRUE (gui.create (&plugin, nativeApi, false));
+        auto record = host.recorded();
         ASSERT_EQ (record.timers.size(), 1u);
         EXPECT_EQ (record.timers.begin()->second, 10u);
+
+        gui.destroy (&plugin);
+        EXPECT_TRUE (host.recorded().timers.empty());
+        host.deactivate();
     }
     {
         TestHost host (HostOffers::withoutRunLoop());

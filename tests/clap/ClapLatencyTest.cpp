@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
+#include <tuple>
 
 using namespace clap_test;
 
@@ -60,21 +63,28 @@ const ActivationCase activationCases[] = {
 
 INSTANTIATE_TEST_SUITE_P (Rates, ClapActivation, ::testing::ValuesIn (activationCases));
 
-TEST (ClapLatency, AChangedValueIsAnnouncedTwiceAndAnUnchangedOneOnceOnTheMainThread)
+TEST (ClapLatency, OnlyAValueTheHostDoesNotHaveIsAnnouncedAndOnTheMainThread)
 {
     TestHost host;
     host.createPlugin();
 
     ASSERT_TRUE (host.activate (48000.0));
+    host.pump (50ms);
     auto record = host.recorded();
-    EXPECT_EQ (record.latencyChanged.size(), 2u) << "0 to 48000 samples";
+    EXPECT_EQ (record.latencyChanged.size(), 1u) << "0 to 48000 samples";
 
     host.deactivate();
     ASSERT_TRUE (host.activate (48000.0));
     host.pump (50ms);
+    EXPECT_EQ (host.recorded().latencyChanged.size(), 1u) << "48000 again: the host has it";
+
+    // Another rate, another latency.
+    host.deactivate();
+    ASSERT_TRUE (host.activate (44100.0));
+    host.pump (50ms);
 
     record = host.recorded();
-    EXPECT_EQ (record.latencyChanged.size(), 3u) << "48000 again";
+    EXPECT_EQ (record.latencyChanged.size(), 2u) << "44100 samples";
     EXPECT_TRUE (allOn (record.latencyChanged, host.mainThread));
     EXPECT_TRUE (record.offMainThreadCalls.empty()) << record.offMainThreadCalls.front();
     EXPECT_EQ (record.restartRequests, 0) << "activation itself may change the latency";
@@ -109,7 +119,7 @@ TEST (ClapLatency, AnExtensionWithoutItsCallbackIsLoggedAsHostMisbehaving)
     ASSERT_TRUE (host.activate (48000.0));
 
     const auto logs = host.recorded().logs;
-    ASSERT_EQ (logs.size(), 2u) << "one line per announcement";
+    ASSERT_EQ (logs.size(), 1u) << "one line per new value";
     for (const auto& [severity, message] : logs)
     {
         EXPECT_EQ (severity, CLAP_LOG_HOST_MISBEHAVING);
@@ -135,7 +145,7 @@ TEST (ClapLatency, WithoutAHostLogTheLineGoesToStandardError)
     const std::string line = std::string (partiallyImplemented) + "\n";
     const auto first = printed.find (line);
     ASSERT_NE (first, std::string::npos) << printed;
-    EXPECT_NE (printed.find (line, first + line.size()), std::string::npos) << "one line per announcement: " << printed;
+    EXPECT_EQ (printed.find (line, first + line.size()), std::string::npos) << "one line per new value: " << printed;
     host.deactivate();
 }
 
@@ -183,14 +193,14 @@ TEST_P (ClapDelayChange, AParameterEventInProcessChangesTheLatency)
 
     // The value is in place at once; the host hears of the new latency on its main thread.
     EXPECT_EQ (host.delayValue(), 0.25);
-    const auto announcedTwice = [&]
-    { return host.recorded().latencyChanged.size() == before + 2; };
-    ASSERT_TRUE (host.pumpUntil (announcedTwice)) << "announcements: " << host.recorded().latencyChanged.size() - before;
+    const auto announced = [&]
+    { return host.recorded().latencyChanged.size() > before; };
+    ASSERT_TRUE (host.pumpUntil (announced));
     host.pump (100ms);
 
     const auto record = host.recorded();
     EXPECT_EQ (host.latency(), 12000u) << "250 ms at 48 kHz";
-    EXPECT_EQ (record.latencyChanged.size(), before + 2) << "changed: announced twice";
+    EXPECT_EQ (record.latencyChanged.size(), before + 1) << "the processor's two announcements reach the host as one";
     EXPECT_TRUE (allOn (record.latencyChanged, host.mainThread));
     EXPECT_TRUE (record.offMainThreadCalls.empty()) << record.offMainThreadCalls.front();
     EXPECT_EQ (record.restartRequests, 1) << "an active plug-in's latency changes through a restart";
@@ -236,3 +246,119 @@ TEST (ClapDelayChange, EventsForOtherParametersAreIgnored)
     EXPECT_EQ (host.recorded().latencyChanged.size(), before);
     host.deactivate();
 }
+
+//==============================================================================
+// Hosts answer changed() and request_restart() in different ways; one restarts the plug-in
+// inside changed(), whose activation then announces again. Each host hears of every value it
+// does not have exactly once, never from inside its own changed(), and ends with the right one.
+namespace
+{
+struct Habit
+{
+    const char* name;
+    RestartHabits habits;
+    int restartRequests; // over the session below
+};
+
+std::ostream& operator<< (std::ostream& os, const Habit& h) { return os << h.name; }
+
+const Habit habits[] = {
+    {"restarts inside changed", {true, false, false}, 0},
+    {"reads inside changed, restarts later", {false, true, true}, 2},
+    {"restarts later", {false, false, true}, 2},
+    {"ignores restart requests", {false, false, false}, 1},
+};
+
+const RunLoopCase sessionLoops[] = {
+    {"descriptors", HostOffers {}},
+    {"none", HostOffers::withoutRunLoop()},
+};
+
+std::string habitCaseName (const ::testing::TestParamInfo<std::tuple<Habit, RunLoopCase>>& param)
+{
+    auto name = std::string (std::get<0> (param.param).name) + "_" + std::get<1> (param.param).name;
+    for (auto& c : name)
+        if (!std::isalnum (static_cast<unsigned char> (c)))
+            c = '_';
+    return name;
+}
+
+std::vector<char> stateWithDelay (int milliseconds)
+{
+    TestHost maker;
+    maker.createPlugin();
+    maker.flushDelay (milliseconds);
+    return maker.saveState();
+}
+} // namespace
+
+class ClapHostHabits : public ::testing::TestWithParam<std::tuple<Habit, RunLoopCase>>
+{
+};
+
+TEST_P (ClapHostHabits, EachNewLatencyIsAnnouncedOnceAndNeverInsideChanged)
+{
+    const auto& [habit, loop] = GetParam();
+    const auto session = stateWithDelay (1000);
+    const auto other = stateWithDelay (500);
+
+    TestHost host (loop.offers, habit.habits);
+    const auto& plugin = host.createPlugin();
+    ASSERT_TRUE (host.loadState (session));
+
+    // The host holds the value and has carried out what it means to of the restarts asked for.
+    const auto settles = [&] (int64_t samples)
+    {
+        const auto settled = [&]
+        {
+            const auto r = host.recorded();
+            return r.hostLatency == samples && (!habit.habits.restartFromMainLoop || r.restartsDone >= r.restartRequests);
+        };
+        const auto held = host.pumpUntil (settled);
+        host.pump (100ms);
+        return held && settled();
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<bool()> act;
+        int64_t samples;
+    };
+
+    InputEvents quarterSecond;
+    quarterSecond.addParamValue (delayParamId, 0.25);
+
+    const Step steps[] = {
+        {"activation at 48 kHz", [&]
+         { return host.activate (48000.0); },
+         48000},
+        {"a delay change while active", [&]
+         { return processOnAudioThread (plugin, quarterSecond) == CLAP_PROCESS_CONTINUE; },
+         12000},
+        {"a state with another delay", [&]
+         { return host.loadState (other); },
+         24000},
+    };
+
+    size_t announced = 0;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        ASSERT_TRUE (step.act());
+        ASSERT_TRUE (settles (step.samples)) << "the host holds " << host.recorded().hostLatency;
+
+        const auto record = host.recorded();
+        EXPECT_EQ (record.latencyChanged.size(), ++announced);
+        EXPECT_EQ (record.deepestChanged, 1) << "changed() inside changed()";
+    }
+
+    const auto record = host.recorded();
+    EXPECT_EQ (record.restartRequests, habit.restartRequests);
+    EXPECT_TRUE (allOn (record.latencyChanged, host.mainThread));
+    EXPECT_TRUE (record.offMainThreadCalls.empty()) << record.offMainThreadCalls.front();
+    EXPECT_EQ (host.latency(), 24000u);
+    host.deactivate();
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, ClapHostHabits, ::testing::Combine (::testing::ValuesIn (habits), ::testing::ValuesIn (sessionLoops)), habitCaseName);

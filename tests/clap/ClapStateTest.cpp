@@ -226,7 +226,7 @@ TEST (ClapStateLoad, ADifferentDelayWhileActiveAsksForARestart)
     host.pump (50ms);
 
     const auto after = host.recorded();
-    EXPECT_EQ (after.latencyChanged.size(), before.latencyChanged.size() + 2);
+    EXPECT_EQ (after.latencyChanged.size(), before.latencyChanged.size() + 1);
     EXPECT_EQ (after.restartRequests, 1);
     EXPECT_EQ (host.latency(), 12000u);
     host.deactivate();

@@ -1,10 +1,13 @@
 #include "ClapTestHost.h"
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 #endif
 
 #include <cstring>
+#include <future>
 
 namespace clap_test
 {
@@ -55,13 +58,31 @@ struct TestHost::Callbacks
     }
 
     static void CLAP_ABI requestProcess (const clap_host_t*) {}
-    static void CLAP_ABI requestCallback (const clap_host_t* h) { self (h).callbackRequested = true; }
+    static void CLAP_ABI requestCallback (const clap_host_t* h)
+    {
+        self (h).callbackRequested = true;
+        if (self (h).onCallbackRequest)
+            self (h).onCallbackRequest();
+    }
 
     static void CLAP_ABI latencyChanged (const clap_host_t* h)
     {
-        self (h).onMainThreadOnly ("latency changed");
-        recording (h, [] (Recorded& r)
-                   { r.latencyChanged.push_back (std::this_thread::get_id()); });
+        auto& me = self (h);
+        me.onMainThreadOnly ("latency changed");
+        const auto depth = ++me.changedDepth;
+        recording (h, [depth] (Recorded& r)
+                   {
+                       r.latencyChanged.push_back (std::this_thread::get_id());
+                       r.deepestChanged = std::max (r.deepestChanged, depth); });
+
+        if (me.habits.restartInsideChanged && me.activeRate > 0.0)
+            me.restart();
+        else if (me.habits.readInsideChanged)
+            me.readLatency();
+        else
+            me.latencyToRead = true;
+
+        --me.changedDepth;
     }
 
     static void CLAP_ABI log (const clap_host_t* h, clap_log_severity severity, const char* message)
@@ -136,8 +157,9 @@ struct TestHost::Callbacks
     }
 };
 
-TestHost::TestHost (HostOffers offersIn)
+TestHost::TestHost (HostOffers offersIn, RestartHabits habitsIn)
     : offers (offersIn)
+    , habits (habitsIn)
     , host {CLAP_VERSION_INIT, this, "Vantrel test host", "Orrisby", "", "1.0", getExtension, nullptr, nullptr, nullptr}
 {
     host.request_restart = Callbacks::requestRestart;
@@ -171,12 +193,84 @@ void TestHost::destroyPlugin()
 
 bool TestHost::activate (double sampleRate, uint32_t maxFrames)
 {
-    return instance->activate (instance, sampleRate, 1, maxFrames);
+    activeRate = sampleRate;
+    activeMaxFrames = maxFrames;
+
+    if (!instance->activate (instance, sampleRate, 1, maxFrames))
+    {
+        activeRate = 0.0;
+        return false;
+    }
+
+    // Hosts read the latency of every activation.
+    readLatency();
+    return true;
 }
 
 void TestHost::deactivate()
 {
+    activeRate = 0.0;
     instance->deactivate (instance);
+}
+
+void TestHost::readLatency()
+{
+    latencyToRead = false;
+    const auto value = latency();
+    const std::lock_guard<std::mutex> guard (lock);
+    record.hostLatency = value;
+}
+
+void TestHost::restart()
+{
+    const auto rate = activeRate;
+    deactivate();
+    activate (rate, activeMaxFrames);
+
+    const std::lock_guard<std::mutex> guard (lock);
+    ++record.restartsDone;
+}
+
+std::vector<char> TestHost::saveState() const
+{
+    struct Out
+    {
+        static int64_t CLAP_ABI write (const clap_ostream_t* s, const void* buffer, uint64_t size)
+        {
+            auto& bytes = *static_cast<std::vector<char>*> (s->ctx);
+            bytes.insert (bytes.end(), static_cast<const char*> (buffer), static_cast<const char*> (buffer) + size);
+            return static_cast<int64_t> (size);
+        }
+    };
+
+    std::vector<char> bytes;
+    const clap_ostream_t stream {&bytes, Out::write};
+    if (!extension<clap_plugin_state_t> (CLAP_EXT_STATE).save (instance, &stream))
+        throw std::runtime_error ("the plug-in saved no state");
+    return bytes;
+}
+
+bool TestHost::loadState (const std::vector<char>& state)
+{
+    struct In
+    {
+        const std::vector<char>& bytes;
+        size_t position = 0;
+
+        static int64_t CLAP_ABI read (const clap_istream_t* s, void* buffer, uint64_t size)
+        {
+            auto& self = *static_cast<In*> (s->ctx);
+            const auto n = std::min<uint64_t> (size, self.bytes.size() - self.position);
+            if (n > 0)
+                std::memcpy (buffer, self.bytes.data() + self.position, n);
+            self.position += n;
+            return static_cast<int64_t> (n);
+        }
+    };
+
+    In in {state};
+    const clap_istream_t stream {&in, In::read};
+    return extension<clap_plugin_state_t> (CLAP_EXT_STATE).load (instance, &stream);
 }
 
 uint32_t TestHost::latency() const
@@ -228,6 +322,12 @@ void TestHost::pump (std::chrono::milliseconds duration)
         if (callbackRequested.exchange (false))
             instance->on_main_thread (instance);
 
+        if (latencyToRead)
+            readLatency();
+
+        if (habits.restartFromMainLoop && activeRate > 0.0 && recorded().restartRequests > recorded().restartsDone)
+            restart();
+
         const auto state = recorded();
 
         if (!state.timers.empty())
@@ -275,6 +375,139 @@ bool TestHost::pumpUntil (const std::function<bool()>& condition, std::chrono::m
 
     return true;
 }
+
+#if !defined(_WIN32)
+void TestHost::sleepAndServe (int wakeFd)
+{
+    if (instance != nullptr && callbackRequested.exchange (false))
+    {
+        instance->on_main_thread (instance);
+        return;
+    }
+
+    const auto state = instance != nullptr ? recorded() : Recorded {};
+    std::vector<pollfd> fds;
+    for (const auto& [fd, flags] : state.fds)
+        fds.push_back ({fd, POLLIN, 0});
+    fds.push_back ({wakeFd, POLLIN, 0});
+
+    auto timeoutMs = -1;
+    if (!state.timers.empty())
+    {
+        auto period = state.timers.begin()->second;
+        for (const auto& [id, p] : state.timers)
+            period = std::min (period, p);
+
+        const auto due = timersRan + std::chrono::milliseconds (period);
+        timeoutMs = static_cast<int> (std::max<long long> (0, std::chrono::duration_cast<std::chrono::milliseconds> (due - std::chrono::steady_clock::now()).count()));
+    }
+
+    if (poll (fds.data(), fds.size(), timeoutMs) < 0)
+        return;
+
+    if ((fds.back().revents & POLLIN) != 0)
+    {
+        char drained[64];
+        while (read (wakeFd, drained, sizeof (drained)) > 0)
+        {
+        }
+    }
+
+    if (instance == nullptr)
+        return;
+
+    fds.pop_back();
+    for (const auto& p : fds)
+        if ((p.revents & POLLIN) != 0)
+            extension<clap_plugin_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT).on_fd (instance, p.fd, CLAP_POSIX_FD_READ);
+
+    if (!state.timers.empty() && timeoutMs >= 0 && std::chrono::steady_clock::now() >= timersRan + std::chrono::milliseconds (timeoutMs))
+    {
+        timersRan = std::chrono::steady_clock::now();
+        for (const auto& [id, period] : state.timers)
+            extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT).on_timer (instance, id);
+    }
+}
+
+//==============================================================================
+SleepingHost::SleepingHost (HostOffers offers)
+{
+    if (pipe2 (wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error ("no pipe for the host's main loop");
+
+    std::promise<void> started;
+    auto ready = started.get_future();
+    thread = std::thread ([this, offers, &started]
+                          {
+                              // Made here, so this thread is the host's main thread.
+                              TestHost mainHost (offers);
+                              mainHost.onCallbackRequest = [this] { wake(); };
+                              host = &mainHost;
+                              started.set_value();
+
+                              for (;;)
+                              {
+                                  std::vector<std::function<void (TestHost&)>> due;
+                                  {
+                                      const std::lock_guard<std::mutex> guard (lock);
+                                      due.swap (tasks);
+                                      if (due.empty() && quit)
+                                          break;
+                                  }
+
+                                  for (auto& task : due)
+                                      task (mainHost);
+
+                                  if (due.empty())
+                                      mainHost.sleepAndServe (wakePipe[0]);
+                              }
+
+                              mainHost.destroyPlugin(); });
+    ready.wait();
+}
+
+SleepingHost::~SleepingHost()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        quit = true;
+    }
+    wake();
+    thread.join();
+
+    for (auto fd : wakePipe)
+        close (fd);
+}
+
+void SleepingHost::wake() noexcept
+{
+    const char byte = 0;
+    [[maybe_unused]] const auto written = write (wakePipe[1], &byte, 1);
+}
+
+void SleepingHost::onMainThread (const std::function<void (TestHost&)>& fn)
+{
+    std::promise<void> done;
+    auto finished = done.get_future();
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        tasks.push_back ([&] (TestHost& onHost)
+                         {
+                             try
+                             {
+                                 fn (onHost);
+                                 done.set_value();
+                             }
+                             catch (...)
+                             {
+                                 done.set_exception (std::current_exception());
+                             } });
+    }
+    wake();
+    finished.get();
+}
+
+#endif
 
 //==============================================================================
 const void* CLAP_ABI TestHost::getExtension (const clap_host_t* h, const char* id)

@@ -61,6 +61,14 @@ struct HostOffers
     }
 };
 
+/** How the host answers latency->changed() and request_restart(), each as some real host does. */
+struct RestartHabits
+{
+    bool restartInsideChanged = false; // deactivates and activates at once, inside changed()
+    bool readInsideChanged = false;    // latency->get() inside changed(); else later, from pump()
+    bool restartFromMainLoop = false;  // a requested restart, later from pump(); else ignored
+};
+
 /**
     A CLAP host for one plug-in instance. Its main thread is the thread that made it
     (the test's main thread); pump() does that thread's work: it answers callback
@@ -72,7 +80,7 @@ struct HostOffers
 class TestHost final
 {
 public:
-    explicit TestHost (HostOffers offers = {});
+    explicit TestHost (HostOffers offers = {}, RestartHabits habits = {});
     ~TestHost();
 
     const clap_host_t* get() const noexcept { return &host; }
@@ -99,11 +107,24 @@ public:
     /** Sets the delay through params flush, as a host does while the plug-in is inactive. */
     void flushDelay (int milliseconds);
 
+    std::vector<char> saveState() const;
+    bool loadState (const std::vector<char>& state);
+
     /** Does the main thread's work for at least the given time. */
     void pump (std::chrono::milliseconds duration = 0ms);
 
     /** Pumps until the condition holds; false if it never did within the timeout. */
     bool pumpUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout = 3s);
+
+#if !defined(_WIN32)
+    /** One pass of a main loop that sleeps, as real hosts run it: a requested callback if
+        there is one, else sleep until a registered descriptor is ready, a timer is due or
+        wakeFd is readable, and run whatever was due. */
+    void sleepAndServe (int wakeFd);
+#endif
+
+    /** Called from whichever thread the plug-in asks for a callback on; set before createPlugin. */
+    std::function<void()> onCallbackRequest;
 
     //==============================================================================
     struct Recorded
@@ -112,6 +133,10 @@ public:
         std::vector<std::pair<clap_log_severity, std::string>> logs;
         std::vector<std::string> offMainThreadCalls; // main-thread-only calls made elsewhere
         int restartRequests = 0;
+        int restartsDone = 0;
+        int deepestChanged = 0;   // changed() calls on the stack at once, at most
+        int64_t hostLatency = -1; // the latency as the host last read it
+
         int flushRequests = 0;
         int paramRescans = 0;
         std::map<clap_id, uint32_t> timers; // id to period
@@ -129,15 +154,56 @@ private:
     static const void* CLAP_ABI getExtension (const clap_host_t* h, const char* id);
     void onMainThreadOnly (const char* what);
 
+    void readLatency();
+    void restart();
+
     const HostOffers offers;
+    const RestartHabits habits;
     clap_host_t host;
+    double activeRate = 0.0; // 0 while inactive
+    uint32_t activeMaxFrames = 0;
+    int changedDepth = 0;
+    bool latencyToRead = false;
     const clap_plugin_t* instance = nullptr;
 
     mutable std::mutex lock;
     Recorded record;
     std::atomic<bool> callbackRequested {false};
     clap_id nextTimerId = 100;
+    std::chrono::steady_clock::time_point timersRan = std::chrono::steady_clock::now();
 };
+
+#if !defined(_WIN32)
+/**
+    A TestHost whose main thread is a thread of its own that sleeps between events (see
+    TestHost::sleepAndServe), leaving the test's thread free to watch the process. Every
+    call into the plug-in goes through onMainThread.
+*/
+class SleepingHost final
+{
+public:
+    explicit SleepingHost (HostOffers offers = {});
+    ~SleepingHost();
+
+    /** Runs fn on the host's main thread and returns once it has run. */
+    void onMainThread (const std::function<void (TestHost&)>& fn);
+
+    /** What the host recorded so far, read without waking its main thread. */
+    TestHost::Recorded recorded() const { return host->recorded(); }
+
+    std::thread::id mainThread() const { return host->mainThread; }
+
+private:
+    void wake() noexcept;
+
+    int wakePipe[2] = {-1, -1};
+    const TestHost* host = nullptr;
+    std::mutex lock;
+    std::vector<std::function<void (TestHost&)>> tasks;
+    bool quit = false;
+    std::thread thread;
+};
+#endif
 
 //==============================================================================
 /** An input event list over events the test builds. */

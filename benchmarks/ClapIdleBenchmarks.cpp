@@ -1,0 +1,161 @@
+// The CLAP module at rest, per run loop its host lends it: how often the host's and the
+// module's threads wake up a second (counter wakeups_per_s) against the same sleeping host
+// with no instance, and how long a delay change on the audio thread takes to reach the
+// host's latency->changed() while the host sleeps.
+
+#include "clap/ClapTestHost.h"
+
+#include <helpers/ProcessWakeups.h>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#if !defined(_WIN32)
+namespace
+{
+using namespace clap_test;
+
+HostOffers offersFor (int64_t loop)
+{
+    HostOffers offers;
+    offers.posixFdSupport = loop == 0;
+    offers.timerSupport = loop != 2;
+    return offers;
+}
+
+const char* const loopNames[] = {"descriptors", "timers", "none"};
+
+std::set<std::string> currentThreads()
+{
+    std::set<std::string> ids;
+    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
+        ids.insert (task.path().filename().string());
+    return ids;
+}
+
+/** Wake-ups a second of the threads that are not in earlier: the host's and the module's,
+    not the benchmark program's own. */
+double wakeupsOfThreadsSince (const std::set<std::string>& earlier, std::chrono::milliseconds window)
+{
+    const auto switches = [&]
+    {
+        std::uint64_t total = 0;
+        for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
+            if (earlier.count (task.path().filename().string()) == 0)
+                total += processWakeups::switchesOf (task.path());
+        return total;
+    };
+
+    const auto before = switches();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for (window);
+    const auto after = switches();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return after >= before ? static_cast<double> (after - before) / elapsed.count() : 0.0;
+}
+
+void measureIdle (benchmark::State& state, bool withInstance)
+{
+    const auto offers = offersFor (state.range (0));
+    state.SetLabel (loopNames[state.range (0)]);
+
+    for (auto _ : state)
+    {
+        const auto earlier = currentThreads();
+        SleepingHost host (offers);
+
+        if (withInstance)
+            host.onMainThread ([] (TestHost& h)
+                               {
+                                   h.createPlugin();
+                                   h.activate (48000.0); });
+
+        // What activation set going has run its course.
+        std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        state.counters["wakeups_per_s"] = wakeupsOfThreadsSince (earlier, std::chrono::milliseconds (3000));
+    }
+}
+
+// One activated instance at 48 kHz, editor closed, nothing asked of it.
+void ClapIdleWakeups (benchmark::State& state) { measureIdle (state, true); }
+
+// The host's sleeping main loop alone.
+void ClapIdleWakeups_Baseline (benchmark::State& state) { measureIdle (state, false); }
+
+// From a delay change in process() to the host's latency->changed(), while the host sleeps.
+void ClapDelayChangeToHost (benchmark::State& state)
+{
+    state.SetLabel (loopNames[state.range (0)]);
+    SleepingHost host (offersFor (state.range (0)));
+    const clap_plugin_t* plugin = nullptr;
+    host.onMainThread ([&] (TestHost& h)
+                       {
+                           plugin = &h.createPlugin();
+                           h.activate (48000.0); });
+
+    auto delayMs = 250;
+    for (auto _ : state)
+    {
+        const auto before = host.recorded().latencyChanged.size();
+        InputEvents events;
+        events.addParamValue (delayParamId, delayMs / 1000.0);
+        delayMs = delayMs == 250 ? 500 : 250;
+
+        const auto start = std::chrono::steady_clock::now();
+        if (processOnAudioThread (*plugin, events) != CLAP_PROCESS_CONTINUE)
+        {
+            state.SkipWithError ("process failed");
+            break;
+        }
+
+        while (host.recorded().latencyChanged.size() == before)
+        {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds (2))
+            {
+                state.SkipWithError ("the host never heard of the change");
+                return;
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (50));
+        }
+
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime (elapsed.count());
+    }
+
+    host.onMainThread ([] (TestHost& h)
+                       { h.deactivate(); });
+}
+
+// The audio thread's block alone, the part of the above that is not the message's way.
+void ClapDelayChangeToHost_Baseline (benchmark::State& state)
+{
+    state.SetLabel (loopNames[state.range (0)]);
+    SleepingHost host (offersFor (state.range (0)));
+    const clap_plugin_t* plugin = nullptr;
+    host.onMainThread ([&] (TestHost& h)
+                       {
+                           plugin = &h.createPlugin();
+                           h.activate (48000.0); });
+
+    const InputEvents none;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize (processOnAudioThread (*plugin, none));
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime (elapsed.count());
+    }
+
+    host.onMainThread ([] (TestHost& h)
+                       { h.deactivate(); });
+}
+} // namespace
+
+BENCHMARK (ClapIdleWakeups)->DenseRange (0, 2)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (ClapIdleWakeups_Baseline)->DenseRange (0, 2)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (ClapDelayChangeToHost)->DenseRange (0, 2)->Iterations (40)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (ClapDelayChangeToHost_Baseline)->DenseRange (0, 2)->Iterations (40)->UseManualTime()->Unit (benchmark::kMicrosecond);
+#endif
