@@ -374,7 +374,9 @@ void MessageLoopClient::startDriving()
 
 void MessageLoopClient::updateTimer()
 {
-    const auto wanted = driving && watcher != nullptr && ModuleLoop::get().editorsOpen() > 0;
+    // A host that cannot be asked for callbacks gets the timer for good.
+    const auto canCallBack = host.get()->request_callback != nullptr;
+    const auto wanted = driving && watcher != nullptr && (ModuleLoop::get().editorsOpen() > 0 || !canCallBack);
 
     if (wanted && timerId == CLAP_INVALID_ID)
     {
