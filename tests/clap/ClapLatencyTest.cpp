@@ -298,7 +298,8 @@ class ClapHostHabits : public ::testing::TestWithParam<std::tuple<Habit, RunLoop
 
 TEST_P (ClapHostHabits, EachNewLatencyIsAnnouncedOnceAndNeverInsideChanged)
 {
-    const auto& [habit, loop] = GetParam();
+    const auto& habit = std::get<0> (GetParam());
+    const auto& loop = std::get<1> (GetParam());
     const auto session = stateWithDelay (1000);
     const auto other = stateWithDelay (500);
 
