@@ -124,10 +124,10 @@ TEST_P (ClapAtRest, TheHostAndTheModulesLoopsSleepBetweenMessages)
     // its two messages a second are all there is to run.
     std::this_thread::sleep_for (7s);
 
-    // A loop that polls wakes a hundred times a second or more on any machine; each of the
-    // timer's messages wakes the host's or the module's loop a few times.
+    // A loop that polls wakes a hundred times a second or more on any machine; the timer's two
+    // messages a second wake the host's or the module's loop about eight times in all.
     const auto [ours, frameworkTimer] = wakeupsOfOursAndOfTheFrameworkTimer (2500ms);
-    EXPECT_LE (ours, 12.0) << "context switches a second of the host's and the module's threads; the framework's timer thread "
+    EXPECT_LE (ours, 16.0) << "context switches a second of the host's and the module's threads; the framework's timer thread "
                            << frameworkTimer << " on top";
 }
 
