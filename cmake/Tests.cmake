@@ -44,6 +44,7 @@ endfunction()
 
 vantrel_add_test (ProcessorTests
     tests/BusLayoutTest.cpp
+    tests/BypassTest.cpp
     tests/LatencyTest.cpp
     tests/PresetTest.cpp
     tests/ProcessorBaseTest.cpp

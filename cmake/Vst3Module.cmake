@@ -96,6 +96,7 @@ if (BUILD_TESTING)
 
     set (VANTREL_VST3_TEST_SOURCES
         tests/vst3/BusArrangementTest.cpp
+        tests/vst3/BypassTest.cpp
         tests/vst3/DamagedTrailerTest.cpp
         tests/vst3/FactoryTest.cpp
         tests/vst3/FrameworkHostTest.cpp
@@ -104,6 +105,7 @@ if (BUILD_TESTING)
         tests/vst3/ProcessTest.cpp
         tests/vst3/StateTest.cpp
         tests/vst3/helpers/ForeignThreadAssertions.h
+        tests/vst3/helpers/SingleChange.h
         tests/vst3/helpers/ForeignThreadAssertions.cpp
         tests/vst3/helpers/StateBytes.h
         tests/vst3/helpers/StateBytes.cpp

@@ -11,7 +11,8 @@ extern const juce::String delayParameterId;
 
 /**
     Reports a latency of the user's choosing to the host: the delay in milliseconds,
-    converted to whole samples at the prepared rate. The audio passes through unchanged.
+    converted to whole samples at the prepared rate. The audio passes through unchanged;
+    bypassed, it is delayed by that latency, which the host's compensation then cancels.
 */
 class VantrelTest final : public nivra::PluginBase<VantrelTest>
 {
@@ -25,6 +26,7 @@ public:
         "Halcyra Drum Kits Lookahead",
         "Custom"};
     static constexpr std::array<int, numPresets> presetDelaysMs {1000, 300, 40, 120, -1};
+    static constexpr int maximumDelayMs = 1000;
 
     VantrelTest();
     ~VantrelTest() override;
@@ -38,6 +40,7 @@ public:
     void processAudio (juce::AudioBuffer<float>& buffer) override;
 
     static void declareParameters (nivra::ParameterList& list);
+    static int maximumLatencySamples (double sampleRate) noexcept { return delayToSamples (maximumDelayMs, sampleRate); }
 
     /** Makes preset 0 to 3 current and sets its delay; other indices do nothing.
         The index survives the delay change because presetLoading is set around it. */
