@@ -30,6 +30,7 @@ include (Resources)
 set (VANTREL_OWN_SOURCES
     modules/nivra/BypassDelay.h
     modules/nivra/BypassDelay.cpp
+    modules/nivra/FormatName.h
     modules/nivra/PluginBase.h
     modules/nivra/Utf8.h
     source/VantrelTest.h

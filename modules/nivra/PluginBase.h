@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BypassDelay.h"
+#include "FormatName.h"
 #include "Utf8.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -27,7 +28,7 @@ using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
     sampleRate), releaseResources, createEditor and processAudio.
 */
 template <typename Processor>
-class PluginBase : public juce::AudioProcessor
+class PluginBase : public juce::AudioProcessor, public FormatName
 {
 public:
     PluginBase()
