@@ -117,6 +117,7 @@ void VantrelTest::applyPreset (int index)
         const bool previous;
     };
 
+    const juce::ScopedLock pair (presetLock);
     const ScopedLoading loading {presetLoading};
     presetIndex = index;
 
@@ -153,6 +154,8 @@ void VantrelTest::delayChanged (float newDelayMs)
 //==============================================================================
 void VantrelTest::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock pair (presetLock);
+
     if (auto xml = createStateXml())
     {
         // Replaces a "preset" carried in from a restored state rather than adding a second one.
@@ -167,6 +170,8 @@ void VantrelTest::setStateInformation (const void* data, int sizeInBytes)
 
     if (xml == nullptr)
         return;
+
+    const juce::ScopedLock pair (presetLock);
 
     // A value outside the table is kept as custom.
     const auto stored = xml->getIntAttribute (presetAttribute, customPresetIndex);

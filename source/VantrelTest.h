@@ -43,7 +43,8 @@ public:
     static int maximumLatencySamples (double sampleRate) noexcept { return delayToSamples (maximumDelayMs, sampleRate); }
 
     /** Makes preset 0 to 3 current and sets its delay; other indices do nothing.
-        The index survives the delay change because presetLoading is set around it. */
+        The index survives the delay change because presetLoading is set around it, and a
+        restore on another thread lands wholly before or after the pair. */
     void applyPreset (int index);
 
     /** Converts the delay to samples at the prepared rate and announces it to the host.
@@ -62,6 +63,12 @@ public:
 
 private:
     void delayChanged (float newDelayMs);
+
+    // Held around everything that sets or reads the delay and the preset index as a pair: a
+    // preset choice, a restore and a save. Each then sees the other's whole outcome, never the
+    // delay of one with the index of the other. Never taken on the audio thread; recursive,
+    // because a restore on the message thread runs the change callback inside itself.
+    juce::CriticalSection presetLock;
 
     // Serialises every writer of the framework's stored latency (host threads preparing, the
     // message thread changing the delay); the audio thread never takes it. Recursive, because
