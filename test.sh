@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds everything with assertions on and runs the whole suite,
-# then the suite under AddressSanitizer + UBSan, the concurrency suite under ThreadSanitizer, a
-# short run of every fuzz target, and last the Windows modules' build and checks under Wine.
+# Installs what the tests need, checks the sources' formatting, builds everything with assertions
+# on and runs the whole suite, then the suite under AddressSanitizer + UBSan, the concurrency
+# suite under ThreadSanitizer, a short run of every fuzz target, and last the Windows modules'
+# build and checks under Wine.
 # This is what CI runs.
 #   ./test.sh [--quick] [ctest arguments...]
 # --quick stops after the Debug suite, for quick local runs; VANTREL_SKIP_WINDOWS=1 skips only
@@ -21,6 +22,7 @@ stage() {
 
 debug_suite() {
     local build_dir="${VANTREL_ROOT}/build/debug"
+    "${VANTREL_ROOT}/scripts/check-format.sh"
     configure_and_build "${build_dir}" Debug -DBUILD_TESTING=ON
 
     # Editors and menus need a display; a private virtual one keeps the tests headless.

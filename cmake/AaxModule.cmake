@@ -83,19 +83,8 @@ set_target_properties (Vantrel_AAX PROPERTIES
 
 # Only the seven entry points leave the module: the framework inside must never bind to a
 # host's own copy of it.
-if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    set (VANTREL_AAX_EXPORTS "${VANTREL_AAX_DIR}/module/exports.map")
-    target_link_options (Vantrel_AAX PRIVATE
-        -Wl,--no-undefined
-        "-Wl,--version-script=${VANTREL_AAX_EXPORTS}")
-    set_property (TARGET Vantrel_AAX APPEND PROPERTY LINK_DEPENDS "${VANTREL_AAX_EXPORTS}")
-elseif (APPLE)
-    set (VANTREL_AAX_EXPORTS "${CMAKE_BINARY_DIR}/generated/aax_exports.txt")
-    file (WRITE "${VANTREL_AAX_EXPORTS}"
-        "_ACFStartup\n_ACFRegisterPlugin\n_ACFRegisterComponent\n_ACFGetClassFactory\n"
-        "_ACFCanUnloadNow\n_ACFShutdown\n_ACFGetSDKVersion\n")
-    target_link_options (Vantrel_AAX PRIVATE "LINKER:-exported_symbols_list,${VANTREL_AAX_EXPORTS}")
-endif()
+vantrel_module_exports (Vantrel_AAX AaxModuleExportsOnlyTheEntryPoints
+    ACFStartup ACFRegisterPlugin ACFRegisterComponent ACFGetClassFactory ACFCanUnloadNow ACFShutdown ACFGetSDKVersion)
 
 vantrel_windows_resources (Vantrel_AAX VERSION_RESOURCE ON MANIFEST plain)
 vantrel_windows_deliverable (Vantrel_AAX FOLDER AAX BUNDLE "${VANTREL_AAX_BUNDLE}")
@@ -127,8 +116,6 @@ if (BUILD_TESTING)
     target_compile_definitions (AaxHostTests PRIVATE VANTREL_AAX_BUNDLE="${aax_bundle}")
     add_dependencies (AaxHostTests Vantrel_AAX)
 
-    vantrel_check_exports (AaxModuleExportsOnlyTheEntryPoints Vantrel_AAX
-        ACFStartup ACFRegisterPlugin ACFRegisterComponent ACFGetClassFactory ACFCanUnloadNow ACFShutdown ACFGetSDKVersion)
 
     add_test (NAME InspectorReportsAaxLatency
         COMMAND vantrel-inspect --rate 44100 --delay-ms 350 "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_AAX,VANTREL_AAX_BUNDLE_DIR>>")

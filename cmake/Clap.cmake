@@ -41,14 +41,9 @@ set_target_properties (Vantrel_CLAP PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN TRUE)
 
-if (CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_SYSTEM_NAME MATCHES ".*BSD")
-    # Unresolved symbols fail the link, not the host's dlopen; clap_entry is the only symbol
-    # the module exports, also for the standard library templates instantiated in it.
-    target_link_options (Vantrel_CLAP PRIVATE
-        "-Wl,--no-undefined"
-        "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/formats/clap/exports.map")
-    set_property (TARGET Vantrel_CLAP APPEND PROPERTY LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/formats/clap/exports.map")
-endif()
+# clap_entry is the only symbol the module exports, also for the standard library templates
+# instantiated in it.
+vantrel_module_exports (Vantrel_CLAP ClapModuleExportsOnlyClapEntry clap_entry)
 
 add_dependencies (Vantrel_All Vantrel_CLAP)
 
@@ -99,8 +94,6 @@ if (BUILD_TESTING)
     vantrel_module_path (clap_module "$<TARGET_FILE:Vantrel_CLAP>" "$<TARGET_FILE_DIR:ClapHostTests>")
     target_compile_definitions (ClapHostTests PRIVATE VANTREL_CLAP_MODULE="${clap_module}")
     add_dependencies (ClapHostTests Vantrel_CLAP)
-
-    vantrel_check_exports (ClapModuleExportsOnlyClapEntry Vantrel_CLAP clap_entry)
 
     # The inspector against the CLAP module it would be pointed at after installing.
     add_test (NAME InspectorReportsClapLatency

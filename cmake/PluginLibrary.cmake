@@ -28,6 +28,9 @@ configure_file (cmake/VantrelIdentity.h.in "${CMAKE_BINARY_DIR}/generated/Vantre
 include (Resources)
 
 set (VANTREL_OWN_SOURCES
+    modules/nivra/BypassDelay.h
+    modules/nivra/BypassDelay.cpp
+    modules/nivra/FormatName.h
     modules/nivra/PluginBase.h
     modules/nivra/Utf8.h
     source/VantrelTest.h

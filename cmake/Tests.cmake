@@ -44,6 +44,7 @@ endfunction()
 
 vantrel_add_test (ProcessorTests
     tests/BusLayoutTest.cpp
+    tests/BypassTest.cpp
     tests/LatencyTest.cpp
     tests/PresetTest.cpp
     tests/ProcessorBaseTest.cpp
@@ -70,15 +71,3 @@ if (NOT WIN32)
     vantrel_add_test (RealtimeSafetyTests tests/realtime/RealtimeSafetyTest.cpp)
     target_link_libraries (RealtimeSafetyTests PRIVATE ${CMAKE_DL_LIBS})
 endif()
-
-# vantrel_check_exports (<test name> <module target> <symbol>...): a test that fails unless the
-# module's dynamic symbol table defines exactly these names, so nothing of ours or of the C++
-# library leaks out to clash with another module in the host.
-function (vantrel_check_exports name target)
-    if (CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_SYSTEM_NAME MATCHES ".*BSD")
-        list (JOIN ARGN "," expected)
-        add_test (NAME ${name}
-            COMMAND "${CMAKE_COMMAND}" "-DMODULE=$<TARGET_FILE:${target}>" "-DEXPECTED=${expected}"
-                    -P "${PROJECT_SOURCE_DIR}/cmake/CheckModuleExports.cmake")
-    endif()
-endfunction()

@@ -44,19 +44,16 @@ set_source_files_properties (formats/vst3/Vst3Entry.cpp
     PROPERTIES COMPILE_DEFINITIONS "VANTREL_FRAMEWORK_PLUGIN_FACTORY=${VANTREL_FRAMEWORK_PLUGIN_FACTORY}")
 
 # Without a list, the renamed framework factory and the C++ library's template
-# instantiations would be exported too.
-if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    set (exportList "${CMAKE_CURRENT_SOURCE_DIR}/formats/vst3/Vst3Exports.map")
-    target_link_options (Vantrel_VST3 PRIVATE "LINKER:--version-script=${exportList}")
-    set_property (TARGET Vantrel_VST3 APPEND PROPERTY LINK_DEPENDS "${exportList}")
-elseif (WIN32)
+# instantiations would be exported too. On Windows only the framework's source marks an
+# export, which our GetPluginFactory takes over.
+if (WIN32)
     set_property (SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
         TARGET_DIRECTORY Vantrel_VST3
         APPEND PROPERTY COMPILE_OPTIONS -include "${CMAKE_CURRENT_SOURCE_DIR}/formats/vst3/FrameworkFactoryExport.h")
 elseif (APPLE)
-    set (exportList "${CMAKE_CURRENT_SOURCE_DIR}/formats/vst3/Vst3Exports.txt")
-    target_link_options (Vantrel_VST3 PRIVATE "LINKER:-exported_symbols_list,${exportList}")
-    set_property (TARGET Vantrel_VST3 APPEND PROPERTY LINK_DEPENDS "${exportList}")
+    vantrel_module_exports (Vantrel_VST3 Vst3ModuleExportsOnlyItsEntryPoints GetPluginFactory bundleEntry bundleExit)
+else()
+    vantrel_module_exports (Vantrel_VST3 Vst3ModuleExportsOnlyItsEntryPoints GetPluginFactory ModuleEntry ModuleExit)
 endif()
 
 # The inspector's VST3 view reads the factory and an instance through the SDK's interfaces.
@@ -99,6 +96,7 @@ if (BUILD_TESTING)
 
     set (VANTREL_VST3_TEST_SOURCES
         tests/vst3/BusArrangementTest.cpp
+        tests/vst3/BypassTest.cpp
         tests/vst3/DamagedTrailerTest.cpp
         tests/vst3/FactoryTest.cpp
         tests/vst3/FrameworkHostTest.cpp
@@ -107,6 +105,7 @@ if (BUILD_TESTING)
         tests/vst3/ProcessTest.cpp
         tests/vst3/StateTest.cpp
         tests/vst3/helpers/ForeignThreadAssertions.h
+        tests/vst3/helpers/SingleChange.h
         tests/vst3/helpers/ForeignThreadAssertions.cpp
         tests/vst3/helpers/StateBytes.h
         tests/vst3/helpers/StateBytes.cpp
@@ -124,8 +123,6 @@ if (BUILD_TESTING)
     vantrel_add_test (Vst3HostTests ${VANTREL_VST3_TEST_SOURCES})
     vantrel_vst3_interface_code (${VANTREL_VST3_TEST_SOURCES})
     target_link_libraries (Vst3HostTests PRIVATE Vst3TestHost)
-
-    vantrel_check_exports (Vst3ModuleExportsOnlyItsEntryPoints Vantrel_VST3 GetPluginFactory ModuleEntry ModuleExit)
 
     # The inspector's VST3 view: the three classes in order, and the parameter flags.
     add_test (NAME InspectorListsTheThreeVst3Classes COMMAND vantrel-inspect "${bundle}")

@@ -11,8 +11,8 @@ VANTREL_BUILD_PACKAGES=(
     fonts-bebas-neue fonts-roboto-unhinted libbenchmark-dev
 )
 # clang builds the AddressSanitizer, ThreadSanitizer and libFuzzer programs; its runtimes
-# come with libclang-rt-14-dev.
-VANTREL_TEST_PACKAGES=(libgtest-dev xvfb x11-utils xauth clang libclang-rt-14-dev)
+# come with libclang-rt-14-dev. clang-format (14) checks the sources' formatting.
+VANTREL_TEST_PACKAGES=(libgtest-dev xvfb x11-utils xauth clang libclang-rt-14-dev clang-format)
 # The Windows x64 build (MinGW-w64 with posix threads) and Wine to run its checks; dpkg-dev
 # unpacks the Debian sources of the image libraries, googletest has the test framework's.
 VANTREL_WINDOWS_PACKAGES=(

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (build/asan: clang with ASan + UBSan and libFuzzer) and runs each for
-# a bounded time from a fresh copy of its committed seed corpus. A crash, leak, timeout or broken
-# invariant fails the run; the input that caused it is kept under build/asan/fuzz-runs/<target>/.
+# a bounded time, on a private virtual display, from a fresh copy of its committed seed corpus.
+# A crash, leak, timeout or broken invariant fails the run; the input that caused it is kept
+# under build/asan/fuzz-runs/<target>/.
 #   scripts/fuzz.sh [seconds per target, default 45] [target filter] [extra libFuzzer flags...]
 # The filter is an extended regular expression on the target names, e.g.
 #   scripts/fuzz.sh 3600 fuzz_vst3_state        one hour of the VST3 state target alone
@@ -54,7 +55,10 @@ for manifest in "${manifests[@]}"; do
 
     echo "== ${name}: ${seconds} s from $(ls "${seeds}" | wc -l) seeds"
     start="${SECONDS}"
-    if "${program}" "${flags[@]}" "$@" "${work}/corpus" > "${work}/log" 2>&1 \
+    # A private virtual display, as every stage has: without one the framework in a module
+    # joins whatever X server is on :0, and that server going away ends the run.
+    if xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
+        "${program}" "${flags[@]}" "$@" "${work}/corpus" > "${work}/log" 2>&1 \
         && [ -z "$(ls -A "${work}/findings")" ]; then
         outcome="no findings"
     else

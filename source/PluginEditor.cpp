@@ -202,7 +202,7 @@ juce::PopupMenu PluginEditor::createInfoMenu()
 
     menu.addItem (-1, "Version: " + juce::String (vantrel::identity::versionString), false, false);
     menu.addItem (-1, "Build Date: " + buildDate + " " + buildTime, false, false);
-    menu.addItem (-1, juce::String (juce::AudioProcessor::getWrapperTypeDescription (proc.wrapperType)) + " " + platform, false, false);
+    menu.addItem (-1, proc.getFormatName (proc.wrapperType) + " " + platform, false, false);
 
     return menu;
 }

@@ -40,14 +40,16 @@ void VantrelTest::declareParameters (nivra::ParameterList& list)
     list.push_back (std::make_unique<juce::AudioParameterInt> (juce::ParameterID {delayParameterId, 102},
                                                                "Custom Delay (ms)",
                                                                0,
-                                                               1000,
-                                                               1000,
+                                                               maximumDelayMs,
+                                                               maximumDelayMs,
                                                                juce::AudioParameterIntAttributes().withAutomatable (false)));
 }
 
 //==============================================================================
-void VantrelTest::prepareToPlay (double sampleRate, int)
+void VantrelTest::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    PluginBase::prepareToPlay (sampleRate, maximumBlockSize);
+
     // The delay is read under the lock: a change on the message thread either lands before it
     // or recomputes after it, never with the older delay winning.
     const juce::ScopedLock writer (latencyLock);
@@ -92,9 +94,9 @@ void VantrelTest::updateLatency (int delayMs)
     if (!(rate > 0.0) || !std::isfinite (rate))
         return;
 
-    // setLatencySamples announces only a change; the second announcement is unconditional,
+    // setLatency announces only a change; the second announcement is unconditional,
     // so a host always hears of a recomputation.
-    setLatencySamples (delayToSamples (delayMs, rate));
+    setLatency (delayToSamples (delayMs, rate));
     updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withLatencyChanged (true));
 }
 
@@ -115,6 +117,7 @@ void VantrelTest::applyPreset (int index)
         const bool previous;
     };
 
+    const juce::ScopedLock pair (presetLock);
     const ScopedLoading loading {presetLoading};
     presetIndex = index;
 
@@ -151,6 +154,8 @@ void VantrelTest::delayChanged (float newDelayMs)
 //==============================================================================
 void VantrelTest::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock pair (presetLock);
+
     if (auto xml = createStateXml())
     {
         // Replaces a "preset" carried in from a restored state rather than adding a second one.
@@ -165,6 +170,8 @@ void VantrelTest::setStateInformation (const void* data, int sizeInBytes)
 
     if (xml == nullptr)
         return;
+
+    const juce::ScopedLock pair (presetLock);
 
     // A value outside the table is kept as custom.
     const auto stored = xml->getIntAttribute (presetAttribute, customPresetIndex);

@@ -11,7 +11,8 @@ extern const juce::String delayParameterId;
 
 /**
     Reports a latency of the user's choosing to the host: the delay in milliseconds,
-    converted to whole samples at the prepared rate. The audio passes through unchanged.
+    converted to whole samples at the prepared rate. The audio passes through unchanged;
+    bypassed, it is delayed by that latency, which the host's compensation then cancels.
 */
 class VantrelTest final : public nivra::PluginBase<VantrelTest>
 {
@@ -25,6 +26,7 @@ public:
         "Halcyra Drum Kits Lookahead",
         "Custom"};
     static constexpr std::array<int, numPresets> presetDelaysMs {1000, 300, 40, 120, -1};
+    static constexpr int maximumDelayMs = 1000;
 
     VantrelTest();
     ~VantrelTest() override;
@@ -38,9 +40,11 @@ public:
     void processAudio (juce::AudioBuffer<float>& buffer) override;
 
     static void declareParameters (nivra::ParameterList& list);
+    static int maximumLatencySamples (double sampleRate) noexcept { return delayToSamples (maximumDelayMs, sampleRate); }
 
     /** Makes preset 0 to 3 current and sets its delay; other indices do nothing.
-        The index survives the delay change because presetLoading is set around it. */
+        The index survives the delay change because presetLoading is set around it, and a
+        restore on another thread lands wholly before or after the pair. */
     void applyPreset (int index);
 
     /** Converts the delay to samples at the prepared rate and announces it to the host.
@@ -59,6 +63,12 @@ public:
 
 private:
     void delayChanged (float newDelayMs);
+
+    // Held around everything that sets or reads the delay and the preset index as a pair: a
+    // preset choice, a restore and a save. Each then sees the other's whole outcome, never the
+    // delay of one with the index of the other. Never taken on the audio thread; recursive,
+    // because a restore on the message thread runs the change callback inside itself.
+    juce::CriticalSection presetLock;
 
     // Serialises every writer of the framework's stored latency (host threads preparing, the
     // message thread changing the delay); the audio thread never takes it. Recursive, because

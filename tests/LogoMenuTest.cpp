@@ -93,6 +93,7 @@ namespace
 struct FormatCase
 {
     juce::AudioProcessor::WrapperType wrapperType;
+    const char* nameFromBinding; // set by a binding for a format the framework does not know
     const char* name;
 };
 
@@ -112,6 +113,9 @@ TEST_P (InfoMenuFormat, ThirdLineNamesTheFormatAndPlatform)
     std::unique_ptr<juce::AudioProcessor> plugin (createPluginFilter());
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
+    if (c.nameFromBinding != nullptr)
+        dynamic_cast<nivra::FormatName&> (*plugin).setFormatName (c.nameFromBinding);
+
     {
         const std::unique_ptr<PluginEditor> editor (dynamic_cast<PluginEditor*> (plugin->createEditor()));
         const auto texts = itemTexts (editor->createInfoMenu());
@@ -121,9 +125,10 @@ TEST_P (InfoMenuFormat, ThirdLineNamesTheFormatAndPlatform)
 
 INSTANTIATE_TEST_SUITE_P (Formats,
                           InfoMenuFormat,
-                          ::testing::Values (FormatCase {juce::AudioProcessor::wrapperType_VST3, "VST3"},
-                                             FormatCase {juce::AudioProcessor::wrapperType_AAX, "AAX"},
-                                             FormatCase {juce::AudioProcessor::wrapperType_Undefined, "Undefined"}),
+                          ::testing::Values (FormatCase {juce::AudioProcessor::wrapperType_VST3, nullptr, "VST3"},
+                                             FormatCase {juce::AudioProcessor::wrapperType_AAX, nullptr, "AAX"},
+                                             FormatCase {juce::AudioProcessor::wrapperType_Undefined, "CLAP", "CLAP"},
+                                             FormatCase {juce::AudioProcessor::wrapperType_Undefined, nullptr, "Undefined"}),
                           [] (const auto& row)
                           { return std::string (row.param.name); });
 

@@ -3,6 +3,7 @@
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
+#include <nivra/FormatName.h>
 
 #include <cmath>
 #include <cstring>
@@ -70,10 +71,14 @@ ClapWrapper::~ClapWrapper()
 
 std::unique_ptr<juce::AudioProcessor> ClapWrapper::createProcessor()
 {
-    // No format type: the processor reports the undefined wrapper type.
+    // No format type: the processor reports the undefined wrapper type, and shows CLAP by name.
     std::unique_ptr<juce::AudioProcessor> created;
     const auto create = [&]
-    { created = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_Undefined); };
+    {
+        created = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_Undefined);
+        if (auto* named = dynamic_cast<nivra::FormatName*> (created.get()))
+            named->setFormatName ("CLAP");
+    };
     runOnMessageThread (create);
     return created;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "BypassDelay.h"
+#include "FormatName.h"
 #include "Utf8.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -16,15 +19,16 @@ using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
 /**
     A ready-made effect processor: stereo "Input" and "Output" buses that a host may switch
     to mono together, a parameter tree filled by Processor::declareParameters, fixed
-    answers for programs, MIDI and tail, a denormal guard around the audio hook, and the
-    parameter tree as the plug-in state.
+    answers for programs, MIDI and tail, a denormal guard around the audio hook, the
+    parameter tree as the plug-in state, and a bypass delayed by the latency set with
+    setLatency, whichever format bypasses it.
 
     Processor derives from this template, names itself as the argument and provides
-    a static declareParameters (ParameterList&), releaseResources, createEditor and
-    processAudio.
+    a static declareParameters (ParameterList&), a static maximumLatencySamples (double
+    sampleRate), releaseResources, createEditor and processAudio.
 */
 template <typename Processor>
-class PluginBase : public juce::AudioProcessor
+class PluginBase : public juce::AudioProcessor, public FormatName
 {
 public:
     PluginBase()
@@ -42,20 +46,40 @@ public:
     //==============================================================================
     const juce::String getName() const override { return JucePlugin_Name; }
 
+    /** Sizes the bypass for the longest latency at this rate; a processor that overrides this
+        calls it first. */
     void prepareToPlay (double sampleRate, int maximumBlockSize) override
     {
         setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
+
+        // A rate far beyond any interface's still gets a line of bounded size; delays past it
+        // are shortened to it.
+        constexpr int longestLine = 1 << 21;
+        const auto longest = juce::jlimit (0, longestLine, Processor::maximumLatencySamples (sampleRate));
+        const auto fadeLength = sampleRate > 0.0 ? juce::jlimit (1, 4096, static_cast<int> (sampleRate * bypassFadeSeconds)) : 1;
+        bypassDelay.prepare (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()), longest, fadeLength);
     }
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         // In place: whatever processAudio leaves in the buffer is the output.
         juce::ScopedNoDenormals noDenormals;
+        const auto delay = bypassLatency.load (std::memory_order_relaxed);
+        bypassDelay.beginActive (buffer, delay);
         processAudio (buffer);
+        bypassDelay.endActive (buffer);
     }
 
-    // Double precision is not offered, so a host never calls this with real audio.
+    /** The input delayed by the reported latency: the host compensates for it either way. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        juce::ScopedNoDenormals noDenormals;
+        bypassDelay.processBypassed (buffer, bypassLatency.load (std::memory_order_relaxed));
+    }
+
+    // Double precision is not offered, so a host never calls these with real audio.
     void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override {}
+    void processBlockBypassed (juce::AudioBuffer<double>&, juce::MidiBuffer&) override {}
 
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
@@ -95,6 +119,13 @@ public:
     virtual void processAudio (juce::AudioBuffer<float>& buffer) = 0;
 
 protected:
+    /** Sets the latency the host is told of, and the bypassed audio's delay with it. */
+    void setLatency (int samples)
+    {
+        bypassLatency = samples;
+        setLatencySamples (samples);
+    }
+
     /** The parameter tree as XML, copied under the tree's own lock, with every parameter's
         value as the parameter holds it. A restored tree keeps the text it came with, also where
         the parameter rounded or clamped it (40.2 for a whole number): saved as it came, the
@@ -214,6 +245,11 @@ private:
     }
 
     juce::AudioProcessorValueTreeState parameterTree;
+
+    // Long enough not to click, short against the shortest useful delay.
+    static constexpr double bypassFadeSeconds = 0.005;
+    BypassDelay bypassDelay;
+    std::atomic<int> bypassLatency {0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginBase)
 };

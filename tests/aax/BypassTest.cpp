@@ -1,5 +1,8 @@
 #include "AaxTestHost.h"
 
+#include <helpers/BypassImpulse.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -20,16 +23,12 @@ namespace
     }
 } // namespace
 
-class BypassTest : public AaxHostTest, public ::testing::WithParamInterface<bool>
-{
-};
+using PassThroughTest = AaxHostTest;
 
-TEST_P (BypassTest, AudioLeavesAsItCameBypassedOrNot)
+TEST_F (PassThroughTest, AudioLeavesAsItCameWhenNotBypassed)
 {
-    const auto bypassed = GetParam();
     auto instance = createInstance();
     ASSERT_EQ (instance->setAudioConfiguration (48000.0, 32), Result::ok);
-    ASSERT_EQ (instance->setParameterNormalizedValue (bypassId, bypassed ? 1.0 : 0.0), Result::ok);
 
     // Separate buffers, a denormal among the input, and a block longer than the largest
     // the host announced.
@@ -51,7 +50,47 @@ TEST_P (BypassTest, AudioLeavesAsItCameBypassedOrNot)
     EXPECT_EQ (inPlace, original);
 }
 
-INSTANTIATE_TEST_SUITE_P (Bypass, BypassTest, ::testing::Bool());
+class BypassDelayTest : public AaxHostTest, public ::testing::WithParamInterface<BypassDelayCase>
+{
+};
+
+// The host compensates for the latency bypassed or not, so the bypassed module delays by
+// exactly as much; not bypassed, the audio leaves as it came. Neither changes the latency.
+TEST_P (BypassDelayTest, BypassedImpulseLeavesLatencySamplesLaterAndActiveOneAtOnce)
+{
+    const auto c = GetParam();
+    constexpr std::int32_t hostBlock = 4096;
+    const auto delay = static_cast<size_t> (c.samples);
+    const ImpulsePair input {delay};
+
+    for (const auto bypassed : {true, false})
+    {
+        SCOPED_TRACE (bypassed ? "bypassed" : "not bypassed");
+        auto instance = createInstance();
+        setDelay (*instance, c.delayMs);
+        ASSERT_EQ (instance->setParameterNormalizedValue (bypassId, bypassed ? 1.0 : 0.0), Result::ok);
+        ASSERT_EQ (instance->setAudioConfiguration (c.rate, hostBlock), Result::ok);
+
+        std::vector<float> left (input.left.size()), right (input.right.size());
+        for (size_t start = 0; start < left.size(); start += hostBlock)
+        {
+            const auto length = std::min (static_cast<size_t> (hostBlock), left.size() - start);
+            const float* inputs[] {input.left.data() + start, input.right.data() + start};
+            float* outputs[] {left.data() + start, right.data() + start};
+            instance->process (inputs, outputs, static_cast<std::int32_t> (length));
+        }
+
+        const auto shift = bypassed ? delay : 0;
+        EXPECT_TRUE (isImpulseAt (left, ImpulsePair::leftAt + shift, ImpulsePair::leftValue)) << "left";
+        EXPECT_TRUE (isImpulseAt (right, ImpulsePair::rightAt + shift, ImpulsePair::rightValue)) << "right";
+
+        waitForMessageThread();
+        ASSERT_FALSE (controller.reports().empty());
+        EXPECT_EQ (controller.reports().back().samples, c.samples) << "the latency the host was told of";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Delays, BypassDelayTest, ::testing::ValuesIn (bypassDelayCases()));
 
 using BypassParameterTest = AaxHostTest;
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -299,10 +300,10 @@ TEST_F (ConcurrentHostTest, HostThreadsAndTheMessageThreadLeaveAConsistentProces
     host.start (audioThread);
 
     // The user on the message thread, through the window's controls; then the project thread
-    // restores while the message thread runs what the restore posts to it. A user's choice at
-    // the very moment of a restore has no single right outcome (the restore's delay and the
-    // user's preset can both land), so the two take turns; the engine and audio threads run
-    // throughout. With the round done, the window must show the outcome.
+    // restores while the message thread runs what the restore posts to it. The two take turns
+    // here, so that each round has one outcome for the window to show (the test below lets them
+    // collide); the engine and audio threads run throughout. With the round done, the window
+    // must show the outcome.
     juce::Random random (2026);
     int mismatches = 0;
     for (int round = 0; round < hostRounds && mismatches < 5; ++round)
@@ -384,6 +385,110 @@ TEST_F (ConcurrentHostTest, PreparingWhileTheDelayChangesEndsOnTheLatestDelayAnd
     host.join();
 
     EXPECT_EQ (plugin->getLatencySamples(), VantrelTest::delayToSamples (processor.delayParameter->get(), 48000.0));
+}
+
+// The user picks a preset at the very moment the host restores a project on its own thread.
+// Whichever lands last, the delay and the preset index are one whole outcome: the project's
+// pair or the user's, never the delay of one with the index of the other.
+TEST_F (ConcurrentHostTest, RestoreRacingAPresetChoiceLeavesOneWholeOutcome)
+{
+    constexpr int rounds = 300;
+    constexpr int custom = VantrelTest::customPresetIndex;
+
+    struct Pair
+    {
+        int delay, preset;
+        bool operator== (const Pair& other) const { return delay == other.delay && preset == other.preset; }
+    };
+    const std::vector<Pair> projects {{40, 2}, {300, 1}, {777, custom}, {1000, 0}, {120, 3}, {0, custom}};
+    std::vector<juce::MemoryBlock> blobs;
+    for (const auto& project : projects)
+        blobs.push_back (stateOf (project.delay, project.preset));
+
+    plugin->prepareToPlay (48000.0, 512);
+
+    // Both sides reach the start line of a round, then go at once; the user sets off after a
+    // pause drawn anew each round from zero to a little more than a restore lasts, so the
+    // choice lands before, inside and after the restore, whatever the build's speed.
+    std::atomic<int> hostAtStart {-1}, userAtStart {-1}, restored {-1};
+    std::atomic<std::int64_t> restoreNanoseconds {100000};
+    std::atomic<bool> abandon {false};
+    HostThreads host;
+
+    const auto projectThread = [&]
+    {
+        for (int round = 0; round < rounds; ++round)
+        {
+            hostAtStart = round;
+            while (userAtStart < round && !abandon)
+                std::this_thread::yield();
+            if (abandon)
+                break;
+
+            const auto start = std::chrono::steady_clock::now();
+            restore (*plugin, blobs[static_cast<size_t> (round) % blobs.size()]);
+            restoreNanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
+            restored = round;
+        }
+    };
+    host.start (projectThread);
+
+    juce::Random random (17);
+    int projectLast = 0, userLast = 0, mixes = 0;
+
+    for (int round = 0; round < rounds && mixes < 5; ++round)
+    {
+        const auto project = projects[static_cast<size_t> (round) % projects.size()];
+        auto choice = random.nextInt (custom);
+        while (VantrelTest::presetDelaysMs[static_cast<size_t> (choice)] == project.delay)
+            choice = (choice + 1) % custom;
+        const Pair user {VantrelTest::presetDelaysMs[static_cast<size_t> (choice)], choice};
+
+        userAtStart = round;
+        while (hostAtStart < round)
+            std::this_thread::yield();
+
+        const auto pause = static_cast<std::int64_t> (random.nextDouble() * 1.25 * static_cast<double> (restoreNanoseconds.load()));
+        const auto setOff = std::chrono::steady_clock::now() + std::chrono::nanoseconds (pause);
+        while (std::chrono::steady_clock::now() < setOff)
+        {
+        }
+        processor.applyPreset (choice);
+
+        const auto restoreDone = [&]
+        { return restored >= round; };
+        if (!pumpMessagesUntil (restoreDone))
+        {
+            ADD_FAILURE() << "the project thread did not finish round " << round;
+            break;
+        }
+        runPostedMessages();
+
+        const Pair outcome {processor.delayParameter->get(), processor.presetIndex};
+        projectLast += outcome == project ? 1 : 0;
+        userLast += outcome == user ? 1 : 0;
+
+        if (!(outcome == project || outcome == user))
+        {
+            ++mixes;
+            ADD_FAILURE() << "round " << round << ": delay " << outcome.delay << " with preset " << outcome.preset
+                          << ", from the project (" << project.delay << ", " << project.preset
+                          << ") and the user's choice (" << user.delay << ", " << user.preset << ")";
+        }
+        else if (outcome.preset != custom)
+        {
+            EXPECT_EQ (VantrelTest::presetDelaysMs[static_cast<size_t> (outcome.preset)], outcome.delay)
+                << "round " << round << ": the preset's delay is not the delay";
+        }
+    }
+
+    abandon = true;
+    host.join();
+
+    EXPECT_EQ (projectLast + userLast, rounds) << "not every round was checked";
+    EXPECT_GT (projectLast, 0) << "the project never landed last: the storm did not cover the restore after the choice";
+    EXPECT_GT (userLast, 0) << "the user's choice never landed last: the storm did not cover the choice after the restore";
+    EXPECT_FALSE (processor.presetLoading);
 }
 
 namespace

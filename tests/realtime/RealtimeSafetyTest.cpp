@@ -1,4 +1,4 @@
-// The audio thread must never allocate or lock. This program replaces the allocator and the
+// The audio thread must never allocate or lock, bypassed or not. This program replaces the allocator and the
 // mutex entry points with counting versions, so a processBlock that reaches either shows up.
 // Under AddressSanitizer, which owns the allocator, it counts through the sanitizer's
 // allocation hook instead.
@@ -146,10 +146,6 @@ std::vector<BlockCase> blockCases()
     return cases;
 }
 
-class RealtimeSafetyTest : public ProcessorFixture, public ::testing::WithParamInterface<BlockCase>
-{
-};
-
 // Finite values, signed zeros, denormals, NaN and infinities: none may be altered.
 void fillAwkward (juce::AudioBuffer<float>& buffer)
 {
@@ -161,6 +157,28 @@ void fillAwkward (juce::AudioBuffer<float>& buffer)
             buffer.setSample (ch, i, values[static_cast<size_t> (i * 7 + ch) % std::size (values)]);
 }
 } // namespace
+
+class RealtimeSafetyTest : public ProcessorFixture, public ::testing::WithParamInterface<BlockCase>
+{
+protected:
+    /** The processor on the case's layout, prepared at 48 kHz for its block size, and a block
+        of awkward audio for it. */
+    juce::AudioBuffer<float> prepareForCase()
+    {
+        const auto c = GetParam();
+        const auto layout = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout buses;
+        buses.inputBuses.add (layout);
+        buses.outputBuses.add (layout);
+        EXPECT_TRUE (plugin->setBusesLayout (buses));
+
+        plugin->prepareToPlay (48000.0, c.frames);
+
+        juce::AudioBuffer<float> buffer (c.channels, c.frames);
+        fillAwkward (buffer);
+        return buffer;
+    }
+};
 
 TEST (RealtimeSafetyHarness, CountsAllocationsAndLocksOnTheWatchedThread)
 {
@@ -180,16 +198,7 @@ TEST (RealtimeSafetyHarness, CountsAllocationsAndLocksOnTheWatchedThread)
 TEST_P (RealtimeSafetyTest, ProcessBlockNeitherAllocatesNorLocksAndLeavesAudioBitIdentical)
 {
     const auto c = GetParam();
-    const auto layout = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout buses;
-    buses.inputBuses.add (layout);
-    buses.outputBuses.add (layout);
-    ASSERT_TRUE (plugin->setBusesLayout (buses));
-
-    plugin->prepareToPlay (48000.0, c.frames);
-
-    juce::AudioBuffer<float> buffer (c.channels, c.frames);
-    fillAwkward (buffer);
+    auto buffer = prepareForCase();
     const auto original = buffer;
     juce::MidiBuffer midi;
 
@@ -208,6 +217,32 @@ TEST_P (RealtimeSafetyTest, ProcessBlockNeitherAllocatesNorLocksAndLeavesAudioBi
     for (int ch = 0; ch < c.channels; ++ch)
         EXPECT_EQ (std::memcmp (buffer.getReadPointer (ch), original.getReadPointer (ch), sizeof (float) * static_cast<size_t> (c.frames)), 0)
             << "channel " << ch << " changed";
+}
+
+// Bypassed at the longest delay, and switching both ways, fades included.
+TEST_P (RealtimeSafetyTest, BypassedAndSwitchingBlocksNeitherAllocateNorLock)
+{
+    auto buffer = prepareForCase();
+    setDelay (1000);
+    ASSERT_EQ (plugin->getLatencySamples(), 48000);
+    juce::MidiBuffer midi;
+
+    int seenAllocations = 0, seenLocks = 0;
+    {
+        const Watch watch;
+        for (const auto bypassed : {true, true, false, false, true, false})
+        {
+            if (bypassed)
+                plugin->processBlockBypassed (buffer, midi);
+            else
+                plugin->processBlock (buffer, midi);
+        }
+        seenAllocations = allocations;
+        seenLocks = locks;
+    }
+
+    EXPECT_EQ (seenAllocations, 0) << "a bypassed or switching block allocated";
+    EXPECT_EQ (seenLocks, 0) << "a bypassed or switching block took a lock";
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks, RealtimeSafetyTest, ::testing::ValuesIn (blockCases()));

@@ -133,16 +133,23 @@ void PluginInstance::process (const float* const* inputs, float* const* outputs,
             std::memmove (destination, source, static_cast<size_t> (numSamples) * sizeof (float));
     }
 
-    // Bypassed, the audio leaves as it came, and the processor never hears of it.
-    if (!prepared || parameters->isBypassed())
+    if (!prepared)
         return;
+
+    // Bypassed, the processor delays the audio by its latency, which the host compensates
+    // for either way.
+    const auto bypassed = parameters->isBypassed();
 
     for (int start = 0; start < numSamples; start += maximumBlock)
     {
         const auto length = juce::jmin (maximumBlock, numSamples - start);
         buffer.setDataToReferTo (outputs, numOutputChannels, start, length);
         midi.clear();
-        processor->processBlock (buffer, midi);
+
+        if (bypassed)
+            processor->processBlockBypassed (buffer, midi);
+        else
+            processor->processBlock (buffer, midi);
     }
 }
 
