@@ -123,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P (Formats,
                           InfoMenuFormat,
                           ::testing::Values (FormatCase {juce::AudioProcessor::wrapperType_VST3, "VST3"},
                                              FormatCase {juce::AudioProcessor::wrapperType_AAX, "AAX"},
+                                             FormatCase {juce::AudioProcessor::wrapperType_LV2, "LV2"},
                                              FormatCase {juce::AudioProcessor::wrapperType_Undefined, "Undefined"}),
                           [] (const auto& row)
                           { return std::string (row.param.name); });
