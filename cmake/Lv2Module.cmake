@@ -34,17 +34,16 @@ install (DIRECTORY "${VANTREL_LV2_BUNDLE}"
 find_package (PkgConfig REQUIRED)
 pkg_check_modules (LILV REQUIRED IMPORTED_TARGET lilv-0)
 
-# The framework's module include paths carry its own copy of lilv's headers; Debian's come
-# first so that the headers match the library we link.
+# The framework's module include paths carry its own copy of lilv's and LV2's headers: Debian's
+# lilv comes first, so that its header matches the library we link, and the LV2 headers (the
+# framework's copy, which is not written for our warning set) are read as system headers.
 target_sources (vantrel-inspect PRIVATE tools/hostview/Lv2View.cpp)
 vantrel_strict_warnings (tools/hostview/Lv2View.cpp)
-target_include_directories (vantrel-inspect BEFORE PRIVATE ${LILV_INCLUDE_DIRS})
+target_include_directories (vantrel-inspect SYSTEM BEFORE PRIVATE
+    ${LILV_INCLUDE_DIRS}
+    "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/LV2_SDK/lv2")
 target_link_libraries (vantrel-inspect PRIVATE PkgConfig::LILV)
 target_compile_definitions (vantrel-inspect PRIVATE VANTREL_INSPECT_LV2=1)
-# The LV2 headers still come from the framework's copy, which is not written for our set.
-if (CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    set_property (SOURCE tools/hostview/Lv2View.cpp APPEND PROPERTY COMPILE_OPTIONS -Wno-parentheses)
-endif()
 
 if (BUILD_TESTING)
     # The test host links nothing of the plug-in: it sees only what LV2 shows it.
