@@ -1,6 +1,7 @@
-// A host's threads on one instance at once: the audio thread runs blocks and sends delay
-// changes while another thread saves and restores the state, as a host does when it saves a
-// session or undoes during playback.
+// A host's threads on one instance at once, within LV2's threading rules: the audio thread
+// runs blocks and sends delay changes while another thread saves the state (allowed
+// concurrently with run) and now and then restores one (never concurrently with run: the host
+// holds its processing back, as a host restoring a session or an undo during playback does).
 
 #include "Lv2TestHost.h"
 
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 using namespace lv2_test;
@@ -32,17 +34,23 @@ TEST (Lv2Concurrency, RunAndDelayChangesWhileStateIsSavedAndRestored)
 
     std::atomic<bool> done {false};
     std::atomic<int> blocks {0};
+    std::mutex processing;
 
     std::thread audio ([&]
                        {
                            const float delays[] {40.0f, 300.0f, 9.0f, 1000.0f, 120.0f};
                            for (int i = 0; !done; ++i)
                            {
-                               if (i % 7 == 0)
-                                   instance.run (256, delays[static_cast<size_t> (i / 7) % std::size (delays)]);
-                               else
-                                   instance.run (static_cast<uint32_t> (1 + i % 256));
-                               ++blocks;
+                               {
+                                   const std::lock_guard<std::mutex> held (processing);
+                                   if (i % 7 == 0)
+                                       instance.run (256, delays[static_cast<size_t> (i / 7) % std::size (delays)]);
+                                   else
+                                       instance.run (static_cast<uint32_t> (1 + i % 256));
+                                   ++blocks;
+                               }
+                               // The rest of an audio period, in which the host may restore.
+                               std::this_thread::sleep_for (std::chrono::microseconds (100));
                            } });
 
     const auto key = pluginUri() + ":StateString";
@@ -50,9 +58,10 @@ TEST (Lv2Concurrency, RunAndDelayChangesWhileStateIsSavedAndRestored)
     for (int round = 0; round < 60; ++round)
     {
         saved.push_back (instance.storeStateText());
-        ASSERT_NE (stateXml (saved.back()), "") << "round " << round;
+        EXPECT_NE (stateXml (saved.back()), "") << "round " << round;
         if (round % 3 == 2)
         {
+            const std::lock_guard<std::mutex> held (processing);
             EXPECT_EQ (instance.restoreProperty (key, LV2_ATOM__String, stateValue (saved[static_cast<size_t> (round) / 2])), LV2_STATE_SUCCESS);
         }
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
