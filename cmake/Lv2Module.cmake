@@ -7,6 +7,8 @@ if (NOT TARGET Vantrel_LV2)
     return()
 endif()
 
+# The binding is compiled in a source of ours (formats/lv2/Lv2Client.cpp) instead of the
+# framework's own, as the VST3 module's is renamed around: what it is built with stays here.
 set (VANTREL_LV2_CLIENT_SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
 set_source_files_properties ("${VANTREL_LV2_CLIENT_SOURCE}"
     TARGET_DIRECTORY Vantrel_LV2
