@@ -28,6 +28,8 @@ echo
 "${build_dir}/vantrel-inspect" "${HOME}/.clap/Vantrel.clap"
 echo
 "${build_dir}/vantrel-inspect" "${HOME}/.aax/Vantrel.aaxplugin"
+echo
+"${build_dir}/vantrel-inspect" "${HOME}/.lv2/Vantrel.lv2"
 
 if [ "${windows}" = true ]; then
     echo

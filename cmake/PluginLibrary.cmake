@@ -2,6 +2,12 @@
 # and the embedded resources compile here once. Every format module, test, benchmark and
 # tool links it through the VantrelPlugin interface target.
 
+# LV2 is a Linux module here; its Turtle is written by running the built module at build time.
+set (VANTREL_FRAMEWORK_FORMATS VST3)
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    list (APPEND VANTREL_FRAMEWORK_FORMATS LV2)
+endif()
+
 juce_add_plugin (Vantrel
     PRODUCT_NAME              "${VANTREL_PRODUCT_NAME}"
     DESCRIPTION               "${VANTREL_DESCRIPTION}"
@@ -18,8 +24,9 @@ juce_add_plugin (Vantrel
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     VST3_CATEGORIES           ${VANTREL_VST3_CATEGORIES}
     AAX_IDENTIFIER            "${VANTREL_AAX_IDENTIFIER}"
+    LV2URI                    "${VANTREL_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD   FALSE
-    FORMATS                   VST3)
+    FORMATS                   ${VANTREL_FRAMEWORK_FORMATS})
 
 # Values the framework's plug-in definitions do not carry.
 string (REPLACE ";" "\", \"" VANTREL_CLAP_FEATURES_LIST "${VANTREL_CLAP_FEATURES}")
@@ -69,6 +76,12 @@ target_compile_definitions (Vantrel PUBLIC
     # Tests and tools run the message loop for a while to let posted work happen.
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+# Debian's framework checks for the LV2 URI before it reads its generated definition and
+# falls back to the bare product name, a relative URI; defined here, every source sees ours.
+if ("LV2" IN_LIST VANTREL_FRAMEWORK_FORMATS)
+    target_compile_definitions (Vantrel PUBLIC "JucePlugin_LV2URI=\"${VANTREL_LV2_URI}\"")
+endif()
 
 target_link_libraries (Vantrel
     PRIVATE

@@ -6,13 +6,15 @@ VANTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build needs; the framework's own -dev dependencies come with
 # juce-modules-source.
+# liblilv-dev: the inspector's LV2 view finds the bundle through lilv, as LV2 hosts do.
 VANTREL_BUILD_PACKAGES=(
     juce-modules-source cmake g++ pkg-config ccache make
-    fonts-bebas-neue fonts-roboto-unhinted libbenchmark-dev
+    fonts-bebas-neue fonts-roboto-unhinted libbenchmark-dev liblilv-dev
 )
 # clang builds the AddressSanitizer, ThreadSanitizer and libFuzzer programs; its runtimes
 # come with libclang-rt-14-dev. clang-format (14) checks the sources' formatting.
-VANTREL_TEST_PACKAGES=(libgtest-dev xvfb x11-utils xauth clang libclang-rt-14-dev clang-format)
+# lilv-utils: lv2ls and lv2info, which must list the LV2 module as the test host sees it.
+VANTREL_TEST_PACKAGES=(libgtest-dev xvfb x11-utils xauth clang libclang-rt-14-dev clang-format lilv-utils)
 # The Windows x64 build (MinGW-w64 with posix threads) and Wine to run its checks; dpkg-dev
 # unpacks the Debian sources of the image libraries, googletest has the test framework's.
 VANTREL_WINDOWS_PACKAGES=(

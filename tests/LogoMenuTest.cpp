@@ -127,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P (Formats,
                           InfoMenuFormat,
                           ::testing::Values (FormatCase {juce::AudioProcessor::wrapperType_VST3, nullptr, "VST3"},
                                              FormatCase {juce::AudioProcessor::wrapperType_AAX, nullptr, "AAX"},
+                                             FormatCase {juce::AudioProcessor::wrapperType_LV2, nullptr, "LV2"},
                                              FormatCase {juce::AudioProcessor::wrapperType_Undefined, "CLAP", "CLAP"},
                                              FormatCase {juce::AudioProcessor::wrapperType_Undefined, nullptr, "Undefined"}),
                           [] (const auto& row)

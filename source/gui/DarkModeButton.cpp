@@ -152,8 +152,11 @@ void writeWholeFile (const juce::File& file, const juce::String& text)
 //==============================================================================
 DarkModeButton::DarkModeButton()
     : juce::Button ("DarkModeButton")
-    , icons {juce::ImageCache::getFromMemory (BinaryData::Moon_Logo_png, BinaryData::Moon_Logo_pngSize),
-             juce::ImageCache::getFromMemory (BinaryData::Sun_Logo_png, BinaryData::Sun_Logo_pngSize)}
+    // Decoded for this button, not through the framework's image cache: the cache keeps a
+    // timer running for seconds after the editor closes, and a module whose last instance
+    // shuts the framework down from a host thread in that time trips over it.
+    , icons {juce::ImageFileFormat::loadFrom (BinaryData::Moon_Logo_png, BinaryData::Moon_Logo_pngSize),
+             juce::ImageFileFormat::loadFrom (BinaryData::Sun_Logo_png, BinaryData::Sun_Logo_pngSize)}
 {
     setClickingTogglesState (true);
 }

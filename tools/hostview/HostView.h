@@ -18,6 +18,7 @@ struct InspectOptions
 int inspectVst3 (const InspectOptions& options);
 int inspectClap (const InspectOptions& options);
 int inspectAax (const InspectOptions& options);
+int inspectLv2 (const InspectOptions& options);
 
 /** Runs the message loop for a moment, so work a host or plug-in posted gets done. */
 void pumpMessages (int milliseconds);

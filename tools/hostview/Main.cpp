@@ -7,7 +7,8 @@ namespace
 void printUsage()
 {
     std::cout << "usage: vantrel-inspect [--rate HZ] [--delay-ms MS] <module>\n"
-                 "  module: a Vantrel.vst3 bundle, a Vantrel.clap file or a Vantrel.aaxplugin bundle\n"
+                 "  module: a Vantrel.vst3 bundle, a Vantrel.clap file, a Vantrel.aaxplugin bundle\n"
+                 "          or a Vantrel.lv2 bundle\n"
                  "  --rate      sample rate to prepare at (default 48000)\n"
                  "  --delay-ms  delay to set before preparing, 0 to 1000 (default: the plug-in's own)\n";
 }
@@ -88,6 +89,11 @@ int main (int argc, char* argv[])
 
     if (extension == ".aaxplugin")
         return inspectAax (*options);
+
+#if VANTREL_INSPECT_LV2
+    if (extension == ".lv2")
+        return inspectLv2 (*options);
+#endif
 
     std::cerr << "not a module this tool knows: " << options->module.getFullPathName() << "\n";
     return 1;

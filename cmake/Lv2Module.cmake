@@ -1,0 +1,99 @@
+# The LV2 module (Linux): the framework's LV2 binding over the one static library. After each
+# link the framework's helper loads the built module and writes the bundle's Turtle from what
+# the module itself reports, so the description cannot disagree with the binary.
+# Also the inspector's LV2 view and the test host, both through lilv as hosts discover bundles.
+
+if (NOT TARGET Vantrel_LV2)
+    return()
+endif()
+
+# The binding is compiled in a source of ours (formats/lv2/Lv2Client.cpp) instead of the
+# framework's own, as the VST3 module's is renamed around: what it is built with stays here.
+set (VANTREL_LV2_CLIENT_SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
+set_source_files_properties ("${VANTREL_LV2_CLIENT_SOURCE}"
+    TARGET_DIRECTORY Vantrel_LV2
+    PROPERTIES HEADER_FILE_ONLY TRUE)
+target_sources (Vantrel_LV2 PRIVATE formats/lv2/Lv2Client.cpp)
+
+# Vantrel.so, as in the other bundles, not the library-style name the framework leaves it.
+set_target_properties (Vantrel_LV2 PROPERTIES PREFIX "")
+
+# Only the two descriptor entry points; the framework's helper needs nothing else.
+vantrel_module_exports (Vantrel_LV2 Lv2ModuleExportsOnlyItsDescriptors lv2_descriptor lv2ui_descriptor)
+
+# The bundle folder: the module library and the Turtle files written next to it.
+set (VANTREL_LV2_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>")
+
+install (DIRECTORY "${VANTREL_LV2_BUNDLE}"
+    DESTINATION "$ENV{HOME}/.lv2"
+    COMPONENT plugins
+    USE_SOURCE_PERMISSIONS)
+
+# lilv, the reference host library, as Debian ships it: the inspector and the test host find
+# the bundle through it, as LV2 hosts do.
+find_package (PkgConfig REQUIRED)
+pkg_check_modules (LILV REQUIRED IMPORTED_TARGET lilv-0)
+
+# The framework's module include paths carry its own copy of lilv's and LV2's headers: Debian's
+# lilv comes first, so that its header matches the library we link, and the LV2 headers (the
+# framework's copy, which is not written for our warning set) are read as system headers.
+target_sources (vantrel-inspect PRIVATE tools/hostview/Lv2View.cpp)
+vantrel_strict_warnings (tools/hostview/Lv2View.cpp)
+target_include_directories (vantrel-inspect SYSTEM BEFORE PRIVATE
+    ${LILV_INCLUDE_DIRS}
+    "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/LV2_SDK/lv2")
+target_link_libraries (vantrel-inspect PRIVATE PkgConfig::LILV)
+target_compile_definitions (vantrel-inspect PRIVATE VANTREL_INSPECT_LV2=1)
+
+if (BUILD_TESTING)
+    # The test host links nothing of the plug-in: it sees only what LV2 shows it.
+    add_library (Lv2TestHost STATIC tests/lv2/Lv2TestHost.h tests/lv2/Lv2TestHost.cpp)
+    vantrel_strict_warnings (tests/lv2/Lv2TestHost.cpp)
+    target_compile_features (Lv2TestHost PUBLIC cxx_std_17)
+    target_include_directories (Lv2TestHost PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2")
+    target_link_libraries (Lv2TestHost PUBLIC PkgConfig::LILV GTest::gtest ${CMAKE_DL_LIBS})
+    target_compile_definitions (Lv2TestHost PUBLIC
+        VANTREL_LV2_URI="${VANTREL_LV2_URI}"
+        VANTREL_LV2_BUNDLE_PARENT="$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel,LIBRARY_OUTPUT_DIRECTORY>>/LV2")
+    add_dependencies (Lv2TestHost Vantrel_LV2)
+
+    # _vantrel_add_lv2_test (<name> <sources>...)
+    function (_vantrel_add_lv2_test name)
+        add_executable (${name} ${ARGN} tests/helpers/PlainTestMain.cpp)
+        vantrel_strict_warnings (${ARGN} tests/helpers/PlainTestMain.cpp)
+        target_link_libraries (${name} PRIVATE Lv2TestHost)
+        # The module's framework prints its failed assertions; they fail the test.
+        gtest_discover_tests (${name}
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 120
+            PROPERTIES FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
+    endfunction()
+
+    _vantrel_add_lv2_test (Lv2HostTests
+        tests/lv2/Lv2ConcurrencyTest.cpp
+        tests/lv2/Lv2DescriptionTest.cpp
+        tests/lv2/Lv2ProcessTest.cpp
+        tests/lv2/Lv2StateTest.cpp
+        tests/lv2/Lv2ToolsTest.cpp
+        tests/lv2/Lv2UiTest.cpp)
+    find_package (X11 REQUIRED)
+    target_link_libraries (Lv2HostTests PRIVATE X11::X11)
+
+    # Debian's lilv tools (lilv-utils) must list what the test host sees.
+    find_program (VANTREL_LV2LS lv2ls REQUIRED)
+    find_program (VANTREL_LV2INFO lv2info REQUIRED)
+    target_compile_definitions (Lv2HostTests PRIVATE VANTREL_LV2LS="${VANTREL_LV2LS}" VANTREL_LV2INFO="${VANTREL_LV2INFO}")
+
+    # Counts allocations and locks in the run callback: replaces the allocator and the mutex
+    # entry points, and exports them so the loaded module's calls reach them.
+    _vantrel_add_lv2_test (Lv2RealtimeTests tests/lv2/Lv2RealtimeTest.cpp)
+    set_target_properties (Lv2RealtimeTests PROPERTIES ENABLE_EXPORTS ON)
+
+    string (REPLACE "." "\\." uri_pattern "${VANTREL_LV2_URI}")
+
+    # The inspector's LV2 view, through lilv as a host discovers the bundle.
+    add_test (NAME InspectorReportsLv2Latency
+        COMMAND vantrel-inspect --rate 44100 --delay-ms 350 "${VANTREL_LV2_BUNDLE}")
+    set_tests_properties (InspectorReportsLv2Latency PROPERTIES
+        PASS_REGULAR_EXPRESSION "uri:     ${uri_pattern}\n.*latency: 15434 samples at 44100 Hz \\(350 ms\\)")
+endif()

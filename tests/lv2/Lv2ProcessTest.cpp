@@ -1,0 +1,141 @@
+// The latency port and the audio of running instances, as a host drives them.
+
+#include "Lv2TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+using namespace lv2_test;
+
+namespace
+{
+class Lv2Process : public ::testing::Test
+{
+protected:
+    World world;
+};
+
+struct RateCase
+{
+    double rate;
+    int defaultLatency;
+};
+
+class Lv2Rates : public Lv2Process, public ::testing::WithParamInterface<RateCase>
+{
+};
+
+struct DelayCase
+{
+    double rate;
+    float delayMs;
+    int latency;
+};
+
+void PrintTo (const DelayCase& c, std::ostream* os) { *os << c.delayMs << " ms at " << c.rate << " Hz"; }
+
+class Lv2Delays : public Lv2Process, public ::testing::WithParamInterface<DelayCase>
+{
+};
+
+// Every kind of value a float can hold but NaN, which the binding refuses by assertion.
+void fillAwkward (Instance& instance, uint32_t frames, unsigned seed)
+{
+    const float values[] = {0.25f, -0.0f, 0.0f, std::numeric_limits<float>::denorm_min(), -1.0e-39f,
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max(), -0.7f};
+    for (size_t ch = 0; ch < instance.inputs.size(); ++ch)
+        for (uint32_t i = 0; i < frames; ++i)
+            instance.inputs[ch][i] = values[(i * 7 + ch * 3 + seed) % std::size (values)];
+}
+
+void expectPassedThrough (const Instance& instance, uint32_t frames, const char* when)
+{
+    ASSERT_EQ (instance.inputs.size(), instance.outputs.size());
+    for (size_t ch = 0; ch < instance.inputs.size(); ++ch)
+        EXPECT_EQ (std::memcmp (instance.inputs[ch].data(), instance.outputs[ch].data(), frames * sizeof (float)), 0)
+            << "channel " << ch << " " << when;
+}
+} // namespace
+
+TEST_P (Lv2Rates, InstantiatesAndReportsTheDefaultDelayAtItsRate)
+{
+    Instance instance (world, GetParam().rate);
+    instance.run (64);
+    EXPECT_EQ (instance.latency(), GetParam().defaultLatency);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates,
+                          Lv2Rates,
+                          ::testing::Values (RateCase {44100.0, 44100}, RateCase {48000.0, 48000}, RateCase {96000.0, 96000}),
+                          [] (const auto& row)
+                          { return std::to_string (static_cast<int> (row.param.rate)); });
+
+TEST_P (Lv2Delays, LatencyPortReadsTheDelayInWholeSamplesAfterAPatchSet)
+{
+    const auto c = GetParam();
+    Instance instance (world, c.rate);
+    instance.run (64);
+    EXPECT_EQ (instance.setDelay (c.delayMs, c.latency), c.latency);
+
+    // It stays there: nothing later in the run path recomputes it differently.
+    instance.run (512);
+    EXPECT_EQ (instance.latency(), c.latency);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          Lv2Delays,
+                          ::testing::Values (DelayCase {44100.0, 350.0f, 15434}, // truncated, not rounded
+                                             DelayCase {48000.0, 9.0f, 431},
+                                             DelayCase {48000.0, 0.0f, 0},
+                                             DelayCase {44100.0, 1.0f, 44},
+                                             DelayCase {96000.0, 333.0f, 31968},
+                                             DelayCase {96000.0, 999.0f, 95904},
+                                             // Values past the range are clamped, fractions snap to whole ms.
+                                             DelayCase {48000.0, 1500.0f, 48000},
+                                             DelayCase {48000.0, -20.0f, 0},
+                                             DelayCase {48000.0, 40.4f, 1920}));
+
+TEST_F (Lv2Process, AudioPassesBitIdenticalAcrossBlockSizes)
+{
+    Instance instance (world, 48000.0, 4096);
+    unsigned seed = 0;
+
+    for (const uint32_t frames : {1u, 3u, 64u, 511u, 4096u})
+    {
+        fillAwkward (instance, frames, ++seed);
+        instance.run (frames);
+        expectPassedThrough (instance, frames, "");
+        EXPECT_EQ (instance.latency(), 48000);
+    }
+}
+
+TEST_F (Lv2Process, ADelayChangeBetweenRunsMovesTheLatencyAndLeavesTheAudio)
+{
+    Instance instance (world, 48000.0);
+    fillAwkward (instance, 512, 1);
+    instance.run (512);
+    EXPECT_EQ (instance.latency(), 48000);
+    expectPassedThrough (instance, 512, "before the change");
+
+    EXPECT_EQ (instance.setDelay (40.0f, 1920), 1920);
+    fillAwkward (instance, 512, 2);
+    instance.run (512);
+    expectPassedThrough (instance, 512, "after the change");
+
+    EXPECT_EQ (instance.setDelay (1000.0f, 48000), 48000);
+}
+
+TEST_F (Lv2Process, InstancesKeepTheirOwnDelay)
+{
+    Instance first (world, 48000.0);
+    Instance second (world, 44100.0);
+    EXPECT_EQ (first.setDelay (9.0f, 431), 431);
+    second.run (64);
+    EXPECT_EQ (second.latency(), 44100);
+    EXPECT_EQ (second.setDelay (350.0f, 15434), 15434);
+    first.run (64);
+    EXPECT_EQ (first.latency(), 431);
+}
