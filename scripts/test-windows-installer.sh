@@ -113,9 +113,10 @@ expect_installed() {
         pass "no AAX module installed"
     fi
 
+    # Add/Remove Programs gives sizes in kilobytes; NSIS counts each file rounded up.
     local kilobytes
-    kilobytes="$(du --apparent-size --block-size=1024 --summarize "${vst3_dir}/${name}.vst3" "${clap_dir}/${name}.clap" |
-        awk '{ sum += $1 } END { print sum }')"
+    kilobytes="$(find "${vst3_dir}/${name}.vst3" "${clap_dir}/${name}.clap" -type f -printf '%s\n' |
+        awk '{ sum += int(($1 + 1023) / 1024) } END { print sum }')"
     while IFS='|' read -r key expected; do
         local actual
         actual="$(registry_value "${key}")"
@@ -132,11 +133,10 @@ QuietUninstallString|"$(windows_env ProgramFiles)\\${company}\\${name}\\Uninstal
 EOF
     local size
     size="$(registry_value EstimatedSize)"
-    # NSIS counts each file in whole kilobytes, rounded up.
-    if [ -n "${size}" ] && [ $((size)) -ge $((kilobytes - 4)) ] && [ $((size)) -le $((kilobytes + 8)) ]; then
-        pass "uninstall entry EstimatedSize: $((size)) KB for ${kilobytes} KB of modules"
+    if [ -n "${size}" ] && [ "$((size))" -eq "${kilobytes}" ]; then
+        pass "uninstall entry EstimatedSize: ${kilobytes} KB, the installed modules"
     else
-        fail "uninstall entry EstimatedSize: '${size}' for ${kilobytes} KB of modules"
+        fail "uninstall entry EstimatedSize: '${size}', the installed modules are ${kilobytes} KB"
     fi
     if [ -f "${install_dir}/Uninstall.exe" ]; then
         pass "the uninstaller is in place"
