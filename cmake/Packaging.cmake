@@ -47,6 +47,14 @@ if (TARGET Vantrel_LV2)
         EXCLUDE_FROM_ALL)
 endif()
 
+# What the package checks need and no more: the packaged modules and the inspector that loads
+# them as a host does (scripts/test-packages.sh builds only this in its Release build).
+add_custom_target (vantrel-package-modules)
+add_dependencies (vantrel-package-modules Vantrel_VST3 Vantrel_CLAP vantrel-inspect)
+if (TARGET Vantrel_LV2)
+    add_dependencies (vantrel-package-modules Vantrel_LV2)
+endif()
+
 # The Debian package's control data; Homepage only when the maker has a website.
 set (VANTREL_DEB_HOMEPAGE "")
 if (NOT VANTREL_COMPANY_WEBSITE STREQUAL "")

@@ -14,7 +14,9 @@ build_dir="${VANTREL_ROOT}/build/release"
 dist_dir="${VANTREL_ROOT}/dist"
 work_dir="${VANTREL_ROOT}/build/package-test"
 
-configure_and_build "${build_dir}" Release -DBUILD_TESTING=OFF
+# The same Release build as ./build.sh's, but only what the packages and their checks need.
+cmake -S "${VANTREL_ROOT}" -B "${build_dir}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+cmake --build "${build_dir}" --parallel "$(nproc)" --target vantrel-package-modules
 "${VANTREL_ROOT}/scripts/package.sh"
 
 source "${build_dir}/packaging/identity.sh"
