@@ -7,11 +7,11 @@
 source "$(dirname "$0")/scripts/common.sh"
 
 windows=false
-package=false
+make_packages=false
 for arg in "$@"; do
     case "${arg}" in
         --windows) windows=true ;;
-        --package) package=true ;;
+        --package) make_packages=true ;;
         *)
             echo "usage: $0 [--windows] [--package]" >&2
             exit 2
@@ -38,7 +38,7 @@ if [ "${windows}" = true ]; then
     "${VANTREL_ROOT}/scripts/build-windows.sh"
 fi
 
-if [ "${package}" = true ]; then
+if [ "${make_packages}" = true ]; then
     echo
     package_args=()
     [ "${windows}" = false ] || package_args+=(--windows)
