@@ -129,6 +129,7 @@ EOF
     for format in "${formats[@]}"; do
         folder="$(echo "${format}" | tr '[:upper:]' '[:lower:]')"
         module="${format}/${VANTREL_PRODUCT_NAME}.${folder}"
+        # shellcheck disable=SC2088 # the text names the user's folder, not this machine's
         printf '  %-26s %-24s %s\n' "${module}" "~/.${folder}/" "/usr/lib/${folder}/"
     done
     cat << EOF
