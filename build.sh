@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the plug-in modules in Release, installs them for
 # the current user and shows what a host sees of them. With --windows it also builds the
-# Windows x64 modules into dist/windows (scripts/build-windows.sh).
+# Windows x64 modules into dist/windows (scripts/build-windows.sh); with --package it makes the
+# release packages in dist/ (scripts/package.sh): the Debian package, the Linux archive and,
+# with --windows as well, the Windows installer.
 source "$(dirname "$0")/scripts/common.sh"
 
 windows=false
+make_packages=false
 for arg in "$@"; do
     case "${arg}" in
         --windows) windows=true ;;
+        --package) make_packages=true ;;
         *)
-            echo "usage: $0 [--windows]" >&2
+            echo "usage: $0 [--windows] [--package]" >&2
             exit 2
             ;;
     esac
@@ -34,4 +38,11 @@ echo
 if [ "${windows}" = true ]; then
     echo
     "${VANTREL_ROOT}/scripts/build-windows.sh"
+fi
+
+if [ "${make_packages}" = true ]; then
+    echo
+    package_args=()
+    [ "${windows}" = false ] || package_args+=(--windows)
+    "${VANTREL_ROOT}/scripts/package.sh" "${package_args[@]}"
 fi

@@ -21,6 +21,14 @@ VANTREL_WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev googletest
     wine wine64 xvfb xauth
 )
+# The release packages (scripts/package.sh): dpkg-dev computes the Debian package's
+# dependencies and writes its control data; NSIS makes the Windows installer.
+VANTREL_PACKAGE_PACKAGES=(dpkg-dev)
+VANTREL_INSTALLER_PACKAGES=(nsis)
+# Their checks: lintian judges the Debian package; python3 reads the installer's version
+# resource.
+VANTREL_PACKAGE_TEST_PACKAGES=(lintian)
+VANTREL_INSTALLER_TEST_PACKAGES=(python3)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
