@@ -1,3 +1,4 @@
+#include "helpers/SingleChange.h"
 #include "helpers/Vst3Fixtures.h"
 
 #include <pluginterfaces/vst/ivstparameterchanges.h>
@@ -12,51 +13,6 @@ using namespace Steinberg::Vst;
 
 namespace
 {
-/** One parameter change at the start of a block, as a host delivers an edit from its UI.
-    Host-owned and used on the stack, so the reference count is not acted on. */
-class SingleChange final : public IParameterChanges, public IParamValueQueue
-{
-public:
-    SingleChange (ParamID idIn, ParamValue valueIn)
-        : id (idIn)
-        , value (valueIn)
-    {
-    }
-    virtual ~SingleChange() = default;
-
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    int32 PLUGIN_API getParameterCount() override { return 1; }
-    IParamValueQueue* PLUGIN_API getParameterData (int32 index) override { return index == 0 ? this : nullptr; }
-    IParamValueQueue* PLUGIN_API addParameterData (const ParamID&, int32&) override { return nullptr; }
-
-    ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return 1; }
-
-    tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, ParamValue& pointValue) override
-    {
-        if (index != 0)
-            return kResultFalse;
-
-        sampleOffset = 0;
-        pointValue = value;
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API addPoint (int32, ParamValue, int32&) override { return kResultFalse; }
-
-private:
-    ParamID id;
-    ParamValue value;
-};
-
 /** Audio that a gain, a filter, a flush to zero or a clear would all change: noise, the
     smallest subnormal, signed zeros, infinities and a NaN with a payload. */
 std::vector<float> awkwardSignal (size_t numSamples, unsigned seed)
