@@ -38,7 +38,7 @@ void AaxIdleWakeUps (benchmark::State& state)
     if (module.registerPlugin (&services, &recorder) == Result::ok && !recorder.record().effects.empty())
     {
         SilentController controller;
-        host::InstancePtr instance (recorder.record().effects.front().createParameters());
+        host::InstancePtr instance (recorder.record().effects.front().second.createParameters());
 
         if (instance != nullptr && instance->initialize (&controller, StemFormat::stereo, StemFormat::stereo) == Result::ok && instance->setAudioConfiguration (48000.0, 512) == Result::ok)
         {

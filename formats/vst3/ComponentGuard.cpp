@@ -138,7 +138,8 @@ tresult PLUGIN_API ComponentGuard::activateBus (Vst::MediaType type, Vst::BusDir
 
 tresult PLUGIN_API ComponentGuard::setActive (TBool state)
 {
-    const HostCallScope scope (Settle::yes);
+    // Preparing recomputes the latency; the framework reports that from its message thread.
+    const HostCallScope scope (state ? Settle::yes : Settle::no);
     return component->setActive (state);
 }
 
@@ -167,7 +168,7 @@ tresult PLUGIN_API ComponentGuard::getState (IBStream* state)
 
 tresult PLUGIN_API ComponentGuard::setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns, Vst::SpeakerArrangement* outputs, int32 numOuts)
 {
-    const HostCallScope scope (Settle::yes);
+    const HostCallScope scope;
     return processor->setBusArrangements (inputs, numIns, outputs, numOuts);
 }
 
@@ -188,7 +189,7 @@ uint32 PLUGIN_API ComponentGuard::getLatencySamples()
 
 tresult PLUGIN_API ComponentGuard::setupProcessing (Vst::ProcessSetup& setup)
 {
-    const HostCallScope scope (Settle::yes);
+    const HostCallScope scope;
     return processor->setupProcessing (setup);
 }
 

@@ -118,13 +118,15 @@ tresult PLUGIN_API ControllerGuard::terminate()
 
 tresult PLUGIN_API ControllerGuard::setComponentState (IBStream* state)
 {
-    const HostCallScope scope (Settle::yes);
+    // The framework's controller only reads the processor here; the component's setState
+    // before it has let the processor's work finish.
+    const HostCallScope scope;
     return controller->setComponentState (state);
 }
 
 tresult PLUGIN_API ControllerGuard::setState (IBStream* state)
 {
-    const HostCallScope scope (Settle::yes);
+    const HostCallScope scope;
     return controller->setState (state);
 }
 
