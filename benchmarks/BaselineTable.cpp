@@ -79,7 +79,9 @@ void BaselineTable::Finalize()
         if (!measuredNameFor (name).empty())
             continue;
 
-        const auto baseline = wakeUps.find (name + baselineSuffix);
+        const auto stem = name.substr (0, name.find ('/'));
+        const auto args = name.find ('/') == std::string::npos ? std::string() : name.substr (name.find ('/'));
+        const auto baseline = wakeUps.find (stem + baselineSuffix + args);
 
         if (baseline == wakeUps.end())
             std::printf ("| %s | %.1f | |\n", name.c_str(), wakeUps[name]);

@@ -25,10 +25,12 @@ void measureIdle (benchmark::State& state)
         state.counters["wakeUpsPerSecond"] = processWakeups::perSecondOfOtherThreads (idleWindow);
 }
 
-// One activated instance at 48 kHz, editor closed, nothing asked of it.
+// One activated instance at 48 kHz, editor closed, nothing asked of it. The module is loaded
+// here and unloaded after, so no thread of it is left to count in another benchmark.
 void Vst3IdleWakeUps (benchmark::State& state)
 {
-    PluginInstance instance (Vst3Module::built());
+    Vst3Module module (Vst3Module::builtBundle());
+    PluginInstance instance (module);
 
     if (!instance.isReady() || !instance.activate (48000.0))
     {
@@ -49,7 +51,7 @@ void Vst3IdleWakeUps_Baseline (benchmark::State& state)
 // then tear it down again, through the module's factory.
 void Vst3CreateWithAnotherAlive (benchmark::State& state)
 {
-    auto& module = Vst3Module::built();
+    Vst3Module module (Vst3Module::builtBundle());
     PluginInstance alive (module);
 
     if (!alive.isReady() || !alive.activate (48000.0))

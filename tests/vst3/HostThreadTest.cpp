@@ -3,6 +3,7 @@
 #include "helpers/StrictHandler.h"
 #include "helpers/Vst3Fixtures.h"
 
+#include <helpers/ModuleLibrary.h>
 #include <helpers/Watchdog.h>
 
 #include <atomic>
@@ -176,8 +177,19 @@ protected:
                          { return plugin->controller().getParamNormalized (delayParameterId); });
     }
 
-    /** Time for the plug-in's own threads to do what they would. */
-    static void letThePluginRun() { std::this_thread::sleep_for (std::chrono::milliseconds (300)); }
+    /** Time for the plug-in's own threads to do what they would, while the host's UI thread
+        runs its message loop as it does between calls (on Windows the plug-in's messages go
+        through it). */
+    static void letThePluginRun()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (300);
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            dispatchHostMessages();
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    }
 
     std::optional<Watchdog> watchdog;
     IPtr<StrictHandler> handler;
