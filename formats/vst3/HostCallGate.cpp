@@ -16,7 +16,7 @@ namespace
     // How long a host call waits for the plug-in's message thread to finish what the call
     // started. Only a message thread stuck elsewhere takes that long; what it would have
     // reported is then delivered at the next host call.
-    constexpr int settleTimeoutMs = 250;
+    constexpr int settleTimeoutMs = 500;
 
     // Every live gate, so a returning host call can deliver what is queued for its thread.
     std::mutex registryLock;
