@@ -126,6 +126,10 @@ if (BUILD_TESTING)
         tests/vst3/helpers/StateBytes.cpp
         tests/vst3/helpers/Vst3Fixtures.h
         tests/vst3/helpers/Vst3Fixtures.cpp)
+    if (NOT WIN32)
+        # The editor in a host's X11 window, with the host's run loop.
+        list (APPEND VANTREL_VST3_TEST_SOURCES tests/vst3/RunLoopTest.cpp)
+    endif()
     if (WIN32)
         # The editor in a host's HWND, and the settings file it writes for the Windows user.
         list (APPEND VANTREL_VST3_TEST_SOURCES
@@ -138,6 +142,9 @@ if (BUILD_TESTING)
     vantrel_add_test (Vst3HostTests ${VANTREL_VST3_TEST_SOURCES})
     vantrel_vst3_interface_code (${VANTREL_VST3_TEST_SOURCES})
     target_link_libraries (Vst3HostTests PRIVATE Vst3TestHost)
+    if (NOT WIN32)
+        vantrel_embeds_editors (Vst3HostTests)
+    endif()
 
     vantrel_check_exports (Vst3ModuleExportsOnlyItsEntryPoints Vantrel_VST3 GetPluginFactory ModuleEntry ModuleExit)
 
