@@ -21,7 +21,7 @@ namespace
         return owned (static_cast<Interface*> (result));
     }
 
-    using Settle = HostCallScope::Settle;
+    using Kind = HostCallScope::Kind;
 } // namespace
 
 ComponentGuard* ComponentGuard::wrap (Vst::IComponent* framework)
@@ -139,13 +139,13 @@ tresult PLUGIN_API ComponentGuard::activateBus (Vst::MediaType type, Vst::BusDir
 tresult PLUGIN_API ComponentGuard::setActive (TBool state)
 {
     // Preparing recomputes the latency; the framework reports that from its message thread.
-    const HostCallScope scope (state ? Settle::yes : Settle::no);
+    const HostCallScope scope (state ? Kind::startsWork : Kind::plain);
     return component->setActive (state);
 }
 
 tresult PLUGIN_API ComponentGuard::setState (IBStream* state)
 {
-    const HostCallScope scope (Settle::yes);
+    const HostCallScope scope (Kind::loadsState);
     if (state == nullptr)
         return kInvalidArgument;
 
@@ -266,7 +266,7 @@ tresult PLUGIN_API ComponentGuard::getUnitByBus (Vst::MediaType type, Vst::BusDi
 
 tresult PLUGIN_API ComponentGuard::setUnitProgramData (int32 listOrUnitId, int32 programIndex, IBStream* data)
 {
-    const HostCallScope scope (Settle::yes);
+    const HostCallScope scope (Kind::loadsState);
     return units->setUnitProgramData (listOrUnitId, programIndex, data);
 }
 

@@ -17,7 +17,8 @@ namespace vantrel::vst3
     trailer and reads outside the data when a damaged project gives it a wrong one.
 
     Calls outside processing are host calls in the sense of HostCallGate (HostCallScope):
-    what the module queued for the host is delivered when they return.
+    what the module queued for the host is delivered when they return, or after a state
+    load, once the host is done with it.
 
     Every interface the host can reach leads back to this object, so no path to the
     framework's setState bypasses the check; other interface IDs (the framework's private

@@ -17,7 +17,7 @@ namespace
         return owned (static_cast<Interface*> (result));
     }
 
-    using Settle = HostCallScope::Settle;
+    using Kind = HostCallScope::Kind;
 } // namespace
 
 ControllerGuard* ControllerGuard::wrap (Vst::IEditController* framework)
@@ -118,15 +118,15 @@ tresult PLUGIN_API ControllerGuard::terminate()
 
 tresult PLUGIN_API ControllerGuard::setComponentState (IBStream* state)
 {
-    // The framework's controller only reads the processor here; the component's setState
-    // before it has let the processor's work finish.
-    const HostCallScope scope;
+    // The framework's controller reads the processor here and asks the host to reread every
+    // parameter: a state load, whose restarts the host must not get before it returns.
+    const HostCallScope scope (Kind::loadsState);
     return controller->setComponentState (state);
 }
 
 tresult PLUGIN_API ControllerGuard::setState (IBStream* state)
 {
-    const HostCallScope scope;
+    const HostCallScope scope (Kind::loadsState);
     return controller->setState (state);
 }
 
@@ -178,7 +178,7 @@ Vst::ParamValue PLUGIN_API ControllerGuard::getParamNormalized (Vst::ParamID id)
 
 tresult PLUGIN_API ControllerGuard::setParamNormalized (Vst::ParamID id, Vst::ParamValue value)
 {
-    const HostCallScope scope (Settle::yes);
+    const HostCallScope scope (Kind::startsWork);
     return controller->setParamNormalized (id, value);
 }
 
@@ -302,7 +302,7 @@ tresult PLUGIN_API ControllerGuard::getUnitByBus (Vst::MediaType type, Vst::BusD
 
 tresult PLUGIN_API ControllerGuard::setUnitProgramData (int32 listOrUnitId, int32 programIndex, IBStream* data)
 {
-    const HostCallScope scope (Settle::yes);
+    const HostCallScope scope (Kind::loadsState);
     return units->setUnitProgramData (listOrUnitId, programIndex, data);
 }
 

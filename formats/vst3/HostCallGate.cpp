@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@ namespace
 
     thread_local int hostCallDepth = 0;
     thread_local bool settleRequested = false;
+    thread_local bool stateLoaded = false;
 
     /** Lets the plug-in's message thread handle everything posted so far. */
     void waitForMessageThread()
@@ -39,6 +41,87 @@ namespace
                                              { done->signal(); }))
             done->wait (settleTimeoutMs);
     }
+
+    /**
+        Delivers what state loads deferred, for hosts without a run loop. It waits for work
+        with no timeout, holds a reference to each gate it serves, and only this module's exit
+        joins it, so a host call it is stuck in (the host finishing its load) never blocks a
+        terminate or a release.
+    */
+    class DeliveryThread final
+    {
+    public:
+        static DeliveryThread& instance()
+        {
+            static DeliveryThread thread;
+            return thread;
+        }
+
+        ~DeliveryThread()
+        {
+            {
+                const std::lock_guard<std::mutex> guarded (lock);
+                stopping = true;
+            }
+
+            wake.notify_one();
+
+            if (thread.joinable())
+                thread.join();
+        }
+
+        DeliveryThread (const DeliveryThread&) = delete;
+        DeliveryThread& operator= (const DeliveryThread&) = delete;
+
+        void post (IPtr<HostCallGate> gate)
+        {
+            {
+                const std::lock_guard<std::mutex> guarded (lock);
+
+                if (stopping)
+                    return;
+
+                queue.push_back (std::move (gate));
+
+                if (!thread.joinable())
+                    thread = std::thread ([this]
+                                          { run(); });
+            }
+
+            wake.notify_one();
+        }
+
+    private:
+        DeliveryThread() = default;
+
+        void run()
+        {
+            std::unique_lock<std::mutex> guarded (lock);
+
+            for (;;)
+            {
+                wake.wait (guarded, [this]
+                           { return stopping || !queue.empty(); });
+
+                if (queue.empty())
+                    return;
+
+                auto gate = std::move (queue.front());
+                queue.pop_front();
+
+                guarded.unlock();
+                gate->deliverPending (HostCallGate::Route::deliveryThread);
+                gate = nullptr;
+                guarded.lock();
+            }
+        }
+
+        std::mutex lock;
+        std::condition_variable wake;
+        std::deque<IPtr<HostCallGate>> queue;
+        bool stopping = false;
+        std::thread thread;
+    };
 } // namespace
 
 HostCallGate::HostCallGate (Vst::IComponentHandler& hostHandler)
@@ -123,62 +206,68 @@ bool HostCallGate::tryAddRef() noexcept
 
 tresult PLUGIN_API HostCallGate::beginEdit (Vst::ParamID id)
 {
-    return enqueue ([id] (Vst::IComponentHandler& handler, Vst::IComponentHandler2*)
-                    { handler.beginEdit (id); });
+    return enqueue ({0, [id] (Vst::IComponentHandler& handler, Vst::IComponentHandler2*)
+                     { handler.beginEdit (id); }});
 }
 
 tresult PLUGIN_API HostCallGate::performEdit (Vst::ParamID id, Vst::ParamValue valueNormalized)
 {
-    return enqueue ([id, valueNormalized] (Vst::IComponentHandler& handler, Vst::IComponentHandler2*)
-                    { handler.performEdit (id, valueNormalized); });
+    return enqueue ({0, [id, valueNormalized] (Vst::IComponentHandler& handler, Vst::IComponentHandler2*)
+                     { handler.performEdit (id, valueNormalized); }});
 }
 
 tresult PLUGIN_API HostCallGate::endEdit (Vst::ParamID id)
 {
-    return enqueue ([id] (Vst::IComponentHandler& handler, Vst::IComponentHandler2*)
-                    { handler.endEdit (id); });
+    return enqueue ({0, [id] (Vst::IComponentHandler& handler, Vst::IComponentHandler2*)
+                     { handler.endEdit (id); }});
 }
 
 tresult PLUGIN_API HostCallGate::restartComponent (int32 flags)
 {
-    return enqueue ([flags] (Vst::IComponentHandler& handler, Vst::IComponentHandler2*)
-                    { handler.restartComponent (flags); });
+    return enqueue ({flags, [flags] (Vst::IComponentHandler& handler, Vst::IComponentHandler2*)
+                     { handler.restartComponent (flags); }});
 }
 
 tresult PLUGIN_API HostCallGate::setDirty (TBool state)
 {
-    return enqueue ([state] (Vst::IComponentHandler&, Vst::IComponentHandler2* handler)
-                    {
+    return enqueue ({0, [state] (Vst::IComponentHandler&, Vst::IComponentHandler2* handler)
+                     {
                         if (handler != nullptr)
-                            handler->setDirty (state); });
+                            handler->setDirty (state); }});
 }
 
 tresult PLUGIN_API HostCallGate::requestOpenEditor (FIDString name)
 {
     // The name is one of the SDK's constants, which outlive the module's queue.
-    return enqueue ([name] (Vst::IComponentHandler&, Vst::IComponentHandler2* handler)
-                    {
+    return enqueue ({0, [name] (Vst::IComponentHandler&, Vst::IComponentHandler2* handler)
+                     {
                         if (handler != nullptr)
-                            handler->requestOpenEditor (name); });
+                            handler->requestOpenEditor (name); }});
 }
 
 tresult PLUGIN_API HostCallGate::startGroupEdit()
 {
-    return enqueue ([] (Vst::IComponentHandler&, Vst::IComponentHandler2* handler)
-                    {
+    return enqueue ({0, [] (Vst::IComponentHandler&, Vst::IComponentHandler2* handler)
+                     {
                         if (handler != nullptr)
-                            handler->startGroupEdit(); });
+                            handler->startGroupEdit(); }});
 }
 
 tresult PLUGIN_API HostCallGate::finishGroupEdit()
 {
-    return enqueue ([] (Vst::IComponentHandler&, Vst::IComponentHandler2* handler)
-                    {
+    return enqueue ({0, [] (Vst::IComponentHandler&, Vst::IComponentHandler2* handler)
+                     {
                         if (handler != nullptr)
-                            handler->finishGroupEdit(); });
+                            handler->finishGroupEdit(); }});
 }
 
-tresult HostCallGate::enqueue (Call call)
+bool HostCallGate::isRunLoopAttached() const
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->getCurrentMessageThread() == uiThreadId;
+}
+
+tresult HostCallGate::enqueue (Queued queued)
 {
     bool postDelivery = false;
 
@@ -188,14 +277,12 @@ tresult HostCallGate::enqueue (Call call)
         if (host == nullptr)
             return kResultFalse;
 
-        pending.push_back (std::move (call));
+        pending.push_back (std::move (queued));
 
         // With the host's run loop attached, the host's UI thread runs the framework's
         // messages: a delivery posted there arrives promptly, outside whatever the module
         // holds now.
-        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-
-        if (!deliveryPosted && messageManager != nullptr && messageManager->getCurrentMessageThread() == uiThreadId)
+        if (!deliveryPosted && isRunLoopAttached())
             postDelivery = deliveryPosted = true;
     }
 
@@ -210,7 +297,7 @@ tresult HostCallGate::enqueue (Call call)
                                                  const std::lock_guard<std::mutex> guarded (self->lock);
                                                  self->deliveryPosted = false;
                                              }
-                                             self->deliverPending(); });
+                                             self->deliverPending (Route::runLoop); });
     }
 
     return kResultOk;
@@ -220,12 +307,19 @@ void HostCallGate::close()
 {
     const std::lock_guard<std::mutex> guarded (lock);
     pending.clear();
+    numDeferred = 0;
     host = nullptr;
     host2 = nullptr;
 }
 
-void HostCallGate::deliverPending()
+void HostCallGate::deliverPending (Route route)
 {
+    if (route == Route::deliveryThread)
+    {
+        deliverDeferredBatch();
+        return;
+    }
+
     if (std::this_thread::get_id() != uiThread)
         return;
 
@@ -237,19 +331,109 @@ void HostCallGate::deliverPending()
 
     delivering = true;
 
-    while (!pending.empty() && host != nullptr)
+    // At the end of a host call, what a state load deferred stays for the run loop or the
+    // delivery thread; what came after goes now.
+    const auto firstToDeliver = [this, route]
+    { return route == Route::hostCall ? numDeferred : 0; };
+
+    while (pending.size() > firstToDeliver() && host != nullptr)
     {
-        auto call = std::move (pending.front());
-        pending.pop_front();
+        const auto position = pending.begin() + static_cast<std::ptrdiff_t> (firstToDeliver());
+        auto queued = std::move (*position);
+        pending.erase (position);
+
+        if (route == Route::runLoop && numDeferred > 0)
+            --numDeferred;
+
         const auto handler = host;
         const auto handler2 = host2;
 
         guarded.unlock();
-        call (*handler, handler2.get());
+        queued.call (*handler, handler2.get());
         guarded.lock();
     }
 
     delivering = false;
+}
+
+void HostCallGate::deliverDeferredBatch()
+{
+    std::vector<Queued> batch;
+    IPtr<Vst::IComponentHandler> handler;
+    IPtr<Vst::IComponentHandler2> handler2;
+
+    {
+        const std::lock_guard<std::mutex> guarded (lock);
+        const auto end = pending.begin() + static_cast<std::ptrdiff_t> (numDeferred);
+        batch.assign (std::make_move_iterator (pending.begin()), std::make_move_iterator (end));
+        pending.erase (pending.begin(), end);
+        numDeferred = 0;
+        handler = host;
+        handler2 = host2;
+    }
+
+    if (handler == nullptr)
+        return;
+
+    // One restart for the whole batch, after the rest: the host reads what changed then.
+    int32 restartFlags = 0;
+
+    for (auto& queued : batch)
+    {
+        if (queued.restartFlags != 0)
+            restartFlags |= queued.restartFlags;
+        else
+            queued.call (*handler, handler2.get());
+    }
+
+    if (restartFlags != 0)
+        handler->restartComponent (restartFlags);
+}
+
+void HostCallGate::deferPending()
+{
+    if (std::this_thread::get_id() != uiThread)
+        return;
+
+    {
+        const std::lock_guard<std::mutex> guarded (lock);
+
+        if (pending.empty() || host == nullptr)
+            return;
+
+        numDeferred = pending.size();
+    }
+
+    scheduleDeferred();
+}
+
+void HostCallGate::scheduleDeferred()
+{
+    addRef();
+    IPtr<HostCallGate> self = owned (this);
+
+    if (!isRunLoopAttached())
+    {
+        DeliveryThread::instance().post (std::move (self));
+        return;
+    }
+
+    {
+        const std::lock_guard<std::mutex> guarded (lock);
+
+        if (deliveryPosted)
+            return;
+
+        deliveryPosted = true;
+    }
+
+    juce::MessageManager::callAsync ([self]
+                                     {
+                                         {
+                                             const std::lock_guard<std::mutex> guarded (self->lock);
+                                             self->deliveryPosted = false;
+                                         }
+                                         self->deliverPending (Route::runLoop); });
 }
 
 void HostCallGate::deliverPendingOnThisThread()
@@ -266,7 +450,24 @@ void HostCallGate::deliverPendingOnThisThread()
     }
 
     for (const auto& gate : gates)
-        gate->deliverPending();
+        gate->deliverPending (Route::hostCall);
+}
+
+void HostCallGate::deferPendingOnThisThread()
+{
+    std::vector<IPtr<HostCallGate>> gates;
+
+    {
+        const std::lock_guard<std::mutex> registered (registryLock);
+        const auto thisThread = std::this_thread::get_id();
+
+        for (auto* gate : registry)
+            if (gate->uiThread == thisThread && gate->tryAddRef())
+                gates.push_back (owned (gate));
+    }
+
+    for (const auto& gate : gates)
+        gate->deferPending();
 }
 
 bool HostCallGate::isAnyHostsUiThread()
@@ -278,12 +479,15 @@ bool HostCallGate::isAnyHostsUiThread()
 }
 
 //==============================================================================
-HostCallScope::HostCallScope (Settle settle)
+HostCallScope::HostCallScope (Kind kind)
 {
     ++hostCallDepth;
 
-    if (settle == Settle::yes)
+    if (kind != Kind::plain)
         settleRequested = true;
+
+    if (kind == Kind::loadsState)
+        stateLoaded = true;
 }
 
 HostCallScope::~HostCallScope()
@@ -292,6 +496,7 @@ HostCallScope::~HostCallScope()
         return;
 
     const auto settle = std::exchange (settleRequested, false);
+    const auto loaded = std::exchange (stateLoaded, false);
 
     if (!HostCallGate::isAnyHostsUiThread())
         return;
@@ -299,6 +504,9 @@ HostCallScope::~HostCallScope()
     if (settle)
         waitForMessageThread();
 
-    HostCallGate::deliverPendingOnThisThread();
+    if (loaded)
+        HostCallGate::deferPendingOnThisThread();
+    else
+        HostCallGate::deliverPendingOnThisThread();
 }
 } // namespace vantrel::vst3

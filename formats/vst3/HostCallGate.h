@@ -23,6 +23,15 @@ namespace vantrel::vst3
     - through the host's run loop, when the host has given the editor one, which makes its UI
       thread the framework's message thread;
     - otherwise at the next host call on the UI thread.
+
+    Except after a state or preset load: a host may hold a lock of its own across the whole
+    load, several calls into the module long, and take that lock again in restartComponent,
+    so nothing queued then may reach it on its UI thread before the load is over. What is
+    queued when such a call returns is deferred: the host's run loop delivers it if there is
+    one, otherwise the module's delivery thread does, with the restarts merged into one. That
+    thread holds no lock of ours and nothing of ours waits for it, so it may wait for the
+    host's lock until the load returns. Calls queued later go the usual way meanwhile.
+
     Queued calls keep their order. Interfaces other than IComponentHandler and
     IComponentHandler2 (the editor's context menus) are the host's own objects.
 */
@@ -55,11 +64,26 @@ public:
     /** The host no longer takes calls: what is queued is dropped. */
     void close();
 
-    /** Delivers what is queued, if called on the host's UI thread. */
-    void deliverPending();
+    /** How queued calls reach the host. */
+    enum class Route
+    {
+        /** On the host's UI thread at the end of its call, but for what a state load deferred. */
+        hostCall,
+        /** On the host's UI thread through its run loop. */
+        runLoop,
+        /** From the module's delivery thread, after a state load. */
+        deliveryThread
+    };
+
+    /** Delivers what is queued, if this route may now and the thread is the right one. */
+    void deliverPending (Route route);
 
     /** Delivers what is queued for the calling thread's host, in every instance. */
     static void deliverPendingOnThisThread();
+
+    /** Hands what is queued for the calling thread's host, in every instance, to the run loop
+        or the delivery thread: the host has just loaded a state and may still hold its lock. */
+    static void deferPendingOnThisThread();
 
     /** Whether the calling thread is the UI thread of any instance's host. */
     static bool isAnyHostsUiThread();
@@ -68,8 +92,22 @@ private:
     explicit HostCallGate (Steinberg::Vst::IComponentHandler& host);
 
     using Call = std::function<void (Steinberg::Vst::IComponentHandler&, Steinberg::Vst::IComponentHandler2*)>;
-    Steinberg::tresult enqueue (Call call);
+
+    struct Queued
+    {
+        /** Set for a restartComponent, which the delivery thread merges; else call is set. */
+        Steinberg::int32 restartFlags = 0;
+        Call call;
+    };
+
+    Steinberg::tresult enqueue (Queued queued);
     bool tryAddRef() noexcept;
+    bool isRunLoopAttached() const;
+    void deferPending();
+    /** On the delivery thread: what is queued, with one restart for all. */
+    void deliverDeferredBatch();
+    /** Arranges a deferred delivery; called without the lock. */
+    void scheduleDeferred();
 
     std::atomic<Steinberg::uint32> refCount {1};
     const std::thread::id uiThread;
@@ -78,28 +116,32 @@ private:
     std::mutex lock;
     Steinberg::IPtr<Steinberg::Vst::IComponentHandler> host;
     Steinberg::IPtr<Steinberg::Vst::IComponentHandler2> host2;
-    std::deque<Call> pending;
+    std::deque<Queued> pending;
     bool delivering = false;
     bool deliveryPosted = false;
+    /** How many of the first calls pending a state load deferred. */
+    size_t numDeferred = 0;
 };
 
 /**
     On the stack of every call from a host into the module outside processing. When the
     outermost one on a thread ends, the calls queued for that thread's host are delivered.
     A call that may start work on the plug-in's message thread (a state, a parameter, an
-    activation) lets that work finish first, so a latency change it causes is reported before
-    it returns.
+    activation) lets that work finish first, so a latency change it causes is queued before
+    it returns. After a state load what is queued is deferred instead (see HostCallGate).
 */
 class HostCallScope final
 {
 public:
-    enum class Settle
+    enum class Kind
     {
-        no,
-        yes
+        plain,
+        startsWork,
+        /** A state, preset or program load; starts work too. */
+        loadsState
     };
 
-    explicit HostCallScope (Settle settle = Settle::no);
+    explicit HostCallScope (Kind kind = Kind::plain);
     ~HostCallScope();
 
     HostCallScope (const HostCallScope&) = delete;

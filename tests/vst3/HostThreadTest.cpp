@@ -17,8 +17,11 @@ using namespace Steinberg::Vst;
 
 // A host that holds the plug-in to the VST3 threading rule (every call into its component
 // handler on its UI thread, this test's thread) and locks as some hosts do: a restart from
-// any other thread while the UI thread is loading a state deadlocks it. Each row does one
-// thing a host or its user does, under a watchdog, and checks where and when the host heard.
+// any other thread while the UI thread is loading a state deadlocks it, and so does, for a
+// host that holds its lock across a preset load, a restart on the UI thread inside the load.
+// A state load's restarts therefore come after it returns, from the module's own thread when
+// the host has no run loop. Each row does one thing a host or its user does, under a
+// watchdog, and checks where and when the host heard.
 
 namespace
 {
@@ -117,6 +120,7 @@ enum class Action
 {
     loadState,
     loadPreset,
+    loadPresetHoldingTheHostsLock,
     delayArrivesWithAudio,
     bypassFromHost
 };
@@ -124,7 +128,8 @@ enum class Action
 /** When the host must have heard of the new latency. */
 enum class Heard
 {
-    beforeTheCallReturns,
+    /** Within seconds after the load returns, with no further call from the host. */
+    afterTheLoadReturns,
     /** An inactive processor recomputes its latency when it is activated again. */
     whenActivated,
     atTheNextHostCall,
@@ -165,8 +170,16 @@ protected:
         audio.reset();
         handler->callIn ([this]
                          { plugin.reset(); });
-        EXPECT_EQ (handler->callsOffTheUiThread(), std::vector<std::string> {}) << "the component handler was called off the host's UI thread";
+        EXPECT_EQ (callsOffTheUiThread(), std::vector<std::string> {}) << "the component handler was called off the host's UI thread";
         watchdog.reset();
+    }
+
+    /** The calls that reached the host off its UI thread and should not have. Connecting the
+        controller hands it the component's state, after which it asks the host to reread the
+        parameters: a state load, delivered from the module's thread. */
+    std::vector<std::string> callsOffTheUiThread() const
+    {
+        return handler->callsOffTheUiThread (stateLoaded ? ~0 : kParamValuesChanged);
     }
 
     /** A host call on the UI thread that changes nothing, as a host showing parameter values
@@ -191,6 +204,8 @@ protected:
         }
     }
 
+    /** Any restart may then come from the module's delivery thread. */
+    bool stateLoaded = false;
     std::optional<Watchdog> watchdog;
     IPtr<StrictHandler> handler;
     std::optional<PluginInstance> plugin;
@@ -216,6 +231,18 @@ TEST_P (HostThreadRows, TheHostHearsOnlyOnItsUiThreadAndInTime)
         audio.emplace (plugin->processor());
 
     const auto reportsBefore = handler->latencyReports().size();
+    const auto callsBefore = handler->calls().size();
+    stateLoaded = row.action == Action::loadState || row.action == Action::loadPreset || row.action == Action::loadPresetHoldingTheHostsLock;
+
+    // As a host loads a preset file: the module's state, the same handed to the controller,
+    // then the controller's own.
+    const auto loadPresetFile = [&]
+    {
+        EXPECT_EQ (plugin->loadState (preset.component), kResultOk);
+        // The framework's controller keeps no state of its own and says so.
+        const IPtr<HostStream> controllerState = owned (new HostStream (preset.controller));
+        plugin->controller().setState (controllerState);
+    };
 
     switch (row.action)
     {
@@ -226,14 +253,11 @@ TEST_P (HostThreadRows, TheHostHearsOnlyOnItsUiThreadAndInTime)
             break;
 
         case Action::loadPreset:
-            handler->callIn ([&]
-                             {
-                                 // As a host loads a preset file: the module's state, the same
-                                 // handed to the controller, then the controller's own.
-                                 EXPECT_EQ (plugin->loadState (preset.component), kResultOk);
-                                 // The framework's controller keeps no state of its own and says so.
-                                 const IPtr<HostStream> controllerState = owned (new HostStream (preset.controller));
-                                 plugin->controller().setState (controllerState); });
+            handler->callIn (loadPresetFile);
+            break;
+
+        case Action::loadPresetHoldingTheHostsLock:
+            handler->loadPreset (loadPresetFile);
             break;
 
         case Action::delayArrivesWithAudio:
@@ -251,10 +275,26 @@ TEST_P (HostThreadRows, TheHostHearsOnlyOnItsUiThreadAndInTime)
 
     switch (row.heard)
     {
-        case Heard::beforeTheCallReturns:
-            ASSERT_GT (handler->latencyReports().size(), reportsBefore) << "no latency restart before the call returned";
+        case Heard::afterTheLoadReturns:
+        {
+            const auto calls = handler->calls();
+
+            for (auto call = calls.begin() + static_cast<std::ptrdiff_t> (callsBefore); call != calls.end(); ++call)
+                EXPECT_NE (call->thread, handler->uiThread()) << call->what << " reached the host on its UI thread inside the load";
+
+            // No host call from here on: the host may be headless, with no editor.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+
+            while (handler->latencyReports().size() == reportsBefore && std::chrono::steady_clock::now() < end)
+            {
+                dispatchHostMessages();
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+
+            ASSERT_GT (handler->latencyReports().size(), reportsBefore) << "no latency restart within 3 s after the load returned";
             EXPECT_EQ (handler->latencyReports().back(), samplesOf350Ms);
             break;
+        }
 
         case Heard::whenActivated:
             letThePluginRun();
@@ -268,7 +308,7 @@ TEST_P (HostThreadRows, TheHostHearsOnlyOnItsUiThreadAndInTime)
 
         case Heard::atTheNextHostCall:
             letThePluginRun();
-            EXPECT_EQ (handler->callsOffTheUiThread(), std::vector<std::string> {});
+            EXPECT_EQ (callsOffTheUiThread(), std::vector<std::string> {});
             idleCall();
             ASSERT_GT (handler->latencyReports().size(), reportsBefore) << "no latency restart at the host's next call";
             EXPECT_EQ (handler->latencyReports().back(), samplesOf350Ms);
@@ -290,9 +330,10 @@ TEST_P (HostThreadRows, TheHostHearsOnlyOnItsUiThreadAndInTime)
 
 INSTANTIATE_TEST_SUITE_P (Rows,
                           HostThreadRows,
-                          ::testing::Values (Row {"StateLoadWhileActive", Action::loadState, true, true, Heard::beforeTheCallReturns},
+                          ::testing::Values (Row {"StateLoadWhileActive", Action::loadState, true, true, Heard::afterTheLoadReturns},
                                              Row {"StateLoadWhileInactive", Action::loadState, false, false, Heard::whenActivated},
-                                             Row {"PresetLoadThroughTheController", Action::loadPreset, true, true, Heard::beforeTheCallReturns},
+                                             Row {"PresetLoadThroughTheController", Action::loadPreset, true, true, Heard::afterTheLoadReturns},
+                                             Row {"PresetLoadUnderOneLockOfTheHost", Action::loadPresetHoldingTheHostsLock, true, true, Heard::afterTheLoadReturns},
                                              Row {"DelayArrivingWithAudioWithoutRunLoop", Action::delayArrivesWithAudio, true, true, Heard::atTheNextHostCall},
                                              Row {"BypassFromHost", Action::bypassFromHost, true, false, Heard::whenever}),
                           [] (const auto& testCase)

@@ -1,5 +1,6 @@
 #include "StrictHandler.h"
 
+#include <future>
 #include <sstream>
 
 using namespace Steinberg;
@@ -10,13 +11,15 @@ std::vector<StrictHandler::Call> StrictHandler::calls() const
     return recorded;
 }
 
-std::vector<std::string> StrictHandler::callsOffTheUiThread() const
+std::vector<std::string> StrictHandler::callsOffTheUiThread (int32 restartFlagsAllowed) const
 {
     std::vector<std::string> result;
 
     for (const auto& call : calls())
     {
-        if (call.thread != ui)
+        const bool allowed = call.what == "restartComponent" && (call.flags & ~restartFlagsAllowed) == 0;
+
+        if (call.thread != ui && !allowed)
         {
             std::ostringstream text;
             text << call.what << " (flags " << call.flags << ") on thread " << call.thread;
@@ -94,10 +97,24 @@ tresult PLUGIN_API StrictHandler::endEdit (Vst::ParamID)
 
 tresult PLUGIN_API StrictHandler::restartComponent (int32 flags)
 {
-    // The handler's own lock first, then the one the host holds around its calls into the
-    // plug-in, to read the plug-in's new latency back.
-    const std::lock_guard<std::mutex> restarting (restartLock);
+    // The preset lock is not recursive: inside a preset load on this same thread, this call
+    // waits for itself.
+    if (presetLoader.load() == std::this_thread::get_id())
+    {
+        std::promise<void> never;
+        never.get_future().wait();
+    }
+
+    // From another thread, it waits the load out; holding the lock on would order it against
+    // the host's lock, which the UI thread takes first.
+    {
+        const std::lock_guard<std::mutex> preset (presetLock);
+    }
+
+    // The lock the host holds around its calls into the plug-in, to read the plug-in's new
+    // latency back, then the handler's own.
     const std::lock_guard<std::recursive_mutex> host (hostLock);
+    const std::lock_guard<std::mutex> restarting (restartLock);
 
     Call call {"restartComponent", std::this_thread::get_id(), flags};
 

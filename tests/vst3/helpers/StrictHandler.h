@@ -15,9 +15,14 @@
     call with its thread, and the latency it reads back inside a latency restart.
 
     It also locks as a host that keeps its plug-in state behind locks does: the host holds
-    hostLock around its own calls into the plug-in (callIn), and restartComponent takes a lock
-    of the handler and then hostLock. A restart on another thread while the UI thread is inside
-    a call into the plug-in that itself restarts is a lock-order cycle: a deadlock.
+    hostLock around its own calls into the plug-in (callIn), and restartComponent takes
+    hostLock and then a lock of the handler, so a restart from another thread waits until the
+    UI thread's call into the plug-in is over.
+
+    And it loads presets as a host that holds one plain, non-recursive lock across the whole
+    load (loadPreset) and takes it again in restartComponent: a restart on the UI thread
+    inside the load waits for itself forever, one from another thread waits until the load
+    is over.
 */
 class StrictHandler final : public Steinberg::Vst::IComponentHandler,
                             public Steinberg::Vst::IComponentHandler2
@@ -45,11 +50,22 @@ public:
         return function();
     }
 
+    /** A preset load on the UI thread, under the preset lock and the host's lock. */
+    template <typename Function>
+    auto loadPreset (Function&& function)
+    {
+        const std::lock_guard<std::mutex> guard (presetLock);
+        presetLoader = std::this_thread::get_id();
+        const PresetLoadEnd end {presetLoader};
+        return callIn (std::forward<Function> (function));
+    }
+
     std::thread::id uiThread() const noexcept { return ui; }
     std::vector<Call> calls() const;
 
-    /** Every call that came on another thread than the UI thread, described. */
-    std::vector<std::string> callsOffTheUiThread() const;
+    /** Every call that came on another thread than the UI thread, described, except restarts
+        with no flags but the ones allowed. */
+    std::vector<std::string> callsOffTheUiThread (Steinberg::int32 restartFlagsAllowed = 0) const;
 
     /** The latencies read back in latency restarts, in order. */
     std::vector<Steinberg::uint32> latencyReports() const;
@@ -69,12 +85,20 @@ public:
     Steinberg::tresult PLUGIN_API finishGroupEdit() override;
 
 private:
+    struct PresetLoadEnd
+    {
+        std::atomic<std::thread::id>& loader;
+        ~PresetLoadEnd() { loader = std::thread::id(); }
+    };
+
     void record (Call call);
 
     std::atomic<Steinberg::uint32> refCount {1};
     const std::thread::id ui = std::this_thread::get_id();
     std::atomic<Steinberg::Vst::IAudioProcessor*> processor {nullptr};
     std::recursive_mutex hostLock;
+    std::mutex presetLock;
+    std::atomic<std::thread::id> presetLoader {};
     std::mutex restartLock;
     mutable std::mutex recordLock;
     std::vector<Call> recorded;
