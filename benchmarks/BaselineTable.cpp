@@ -5,6 +5,7 @@
 namespace
 {
 const std::string baselineSuffix = "_Baseline";
+const std::string wakeUpsCounter = "wakeUpsPerSecond";
 
 // "ProcessBlock_Baseline/64" -> "ProcessBlock/64"; empty if it is not a baseline.
 std::string measuredNameFor (const std::string& name)
@@ -29,6 +30,17 @@ void BaselineTable::ReportRuns (const std::vector<Run>& runs)
             continue;
 
         const auto name = run.benchmark_name();
+        const auto counter = run.counters.find (wakeUpsCounter);
+
+        if (counter != run.counters.end())
+        {
+            if (wakeUps.find (name) == wakeUps.end())
+                wakeUpOrder.push_back (name);
+
+            wakeUps[name] = counter->second.value;
+            continue;
+        }
+
         if (nanoseconds.find (name) == nanoseconds.end())
             order.push_back (name);
 
@@ -55,5 +67,25 @@ void BaselineTable::Finalize()
             std::printf ("| %s | %.0f | | |\n", name.c_str(), nanoseconds[name]);
         else
             std::printf ("| %s | %.1f | %.1f | %.2f |\n", name.c_str(), nanoseconds[name], baseline->second, nanoseconds[name] / baseline->second);
+    }
+
+    if (wakeUpOrder.empty())
+        return;
+
+    std::printf ("\n| Benchmark | Wake-ups/s | Baseline wake-ups/s |\n|---|---:|---:|\n");
+
+    for (const auto& name : wakeUpOrder)
+    {
+        if (!measuredNameFor (name).empty())
+            continue;
+
+        const auto stem = name.substr (0, name.find ('/'));
+        const auto args = name.find ('/') == std::string::npos ? std::string() : name.substr (name.find ('/'));
+        const auto baseline = wakeUps.find (stem + baselineSuffix + args);
+
+        if (baseline == wakeUps.end())
+            std::printf ("| %s | %.1f | |\n", name.c_str(), wakeUps[name]);
+        else
+            std::printf ("| %s | %.1f | %.1f |\n", name.c_str(), wakeUps[name], baseline->second);
     }
 }

@@ -9,6 +9,8 @@
 /**
     Console output as usual, then one table that sets every benchmark "Name/args" against
     "Name_Baseline/args" from the same run, so figures from different machines compare.
+    Benchmarks that count wake-ups rather than time (a "wakeUpsPerSecond" counter) get a
+    table of their own, set against their baselines the same way.
 */
 class BaselineTable final : public benchmark::ConsoleReporter
 {
@@ -19,4 +21,6 @@ public:
 private:
     std::vector<std::string> order;
     std::map<std::string, double> nanoseconds;
+    std::vector<std::string> wakeUpOrder;
+    std::map<std::string, double> wakeUps;
 };

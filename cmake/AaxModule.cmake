@@ -99,6 +99,15 @@ target_sources (vantrel-inspect PRIVATE tools/hostview/AaxView.cpp)
 target_link_libraries (vantrel-inspect PRIVATE VantrelAaxHost)
 vantrel_strict_warnings (tools/hostview/AaxView.cpp)
 
+if (TARGET vantrel-benchmarks)
+    target_sources (vantrel-benchmarks PRIVATE benchmarks/AaxIdleBenchmarks.cpp)
+    vantrel_strict_warnings (benchmarks/AaxIdleBenchmarks.cpp)
+    target_link_libraries (vantrel-benchmarks PRIVATE VantrelAaxHost)
+    add_dependencies (vantrel-benchmarks Vantrel_AAX)
+    vantrel_module_path (aax_bench_bundle "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_AAX,VANTREL_AAX_BUNDLE_DIR>>" "${CMAKE_BINARY_DIR}")
+    set_property (SOURCE benchmarks/AaxIdleBenchmarks.cpp APPEND PROPERTY COMPILE_DEFINITIONS VANTREL_AAX_BUNDLE="${aax_bench_bundle}")
+endif()
+
 if (BUILD_TESTING)
     vantrel_add_test (AaxHostTests
         tests/aax/AaxTestHost.h
@@ -109,7 +118,8 @@ if (BUILD_TESTING)
         tests/aax/LatencyReportTest.cpp
         tests/aax/ChunkTest.cpp
         tests/aax/BypassTest.cpp
-        tests/aax/EditorWindowTest.cpp)
+        tests/aax/EditorWindowTest.cpp
+        tests/aax/IdleTest.cpp)
     target_link_libraries (AaxHostTests PRIVATE VantrelAaxHost)
     vantrel_embeds_editors (AaxHostTests)
     vantrel_module_path (aax_bundle "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_AAX,VANTREL_AAX_BUNDLE_DIR>>" "$<TARGET_FILE_DIR:AaxHostTests>")

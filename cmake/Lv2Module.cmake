@@ -14,6 +14,7 @@ set_source_files_properties ("${VANTREL_LV2_CLIENT_SOURCE}"
     TARGET_DIRECTORY Vantrel_LV2
     PROPERTIES HEADER_FILE_ONLY TRUE)
 target_sources (Vantrel_LV2 PRIVATE formats/lv2/Lv2Client.cpp)
+vantrel_waiting_message_thread (Vantrel_LV2 "${CMAKE_CURRENT_SOURCE_DIR}/formats/lv2/Lv2Client.cpp")
 
 # Vantrel.so, as in the other bundles, not the library-style name the framework leaves it.
 set_target_properties (Vantrel_LV2 PROPERTIES PREFIX "")

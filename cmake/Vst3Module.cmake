@@ -17,6 +17,10 @@ endfunction()
 set (VANTREL_VST3_SOURCES
     formats/vst3/ComponentGuard.h
     formats/vst3/ComponentGuard.cpp
+    formats/vst3/ControllerGuard.h
+    formats/vst3/ControllerGuard.cpp
+    formats/vst3/HostCallGate.h
+    formats/vst3/HostCallGate.cpp
     formats/vst3/PluginCompatibility.h
     formats/vst3/PluginCompatibility.cpp
     formats/vst3/StateStream.h
@@ -42,6 +46,9 @@ set_source_files_properties ("${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_
     PROPERTIES COMPILE_DEFINITIONS "GetPluginFactory=${VANTREL_FRAMEWORK_PLUGIN_FACTORY}")
 set_source_files_properties (formats/vst3/Vst3Entry.cpp
     PROPERTIES COMPILE_DEFINITIONS "VANTREL_FRAMEWORK_PLUGIN_FACTORY=${VANTREL_FRAMEWORK_PLUGIN_FACTORY}")
+
+# The framework's message thread in this module waits instead of polling.
+vantrel_waiting_message_thread (Vantrel_VST3 "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
 
 # Without a list, the renamed framework factory and the C++ library's template
 # instantiations would be exported too. On Windows only the framework's source marks an
@@ -85,9 +92,9 @@ target_compile_definitions (Vst3TestHost PUBLIC VANTREL_VST3_BUNDLE="${vst3_bund
 target_link_libraries (Vst3TestHost PUBLIC VantrelPlugin VantrelModuleLibrary)
 
 if (TARGET vantrel-benchmarks)
-    target_sources (vantrel-benchmarks PRIVATE benchmarks/Vst3LoadBenchmarks.cpp)
-    vantrel_strict_warnings (benchmarks/Vst3LoadBenchmarks.cpp)
-    vantrel_vst3_interface_code (benchmarks/Vst3LoadBenchmarks.cpp)
+    target_sources (vantrel-benchmarks PRIVATE benchmarks/Vst3LoadBenchmarks.cpp benchmarks/IdleBenchmarks.cpp)
+    vantrel_strict_warnings (benchmarks/Vst3LoadBenchmarks.cpp benchmarks/IdleBenchmarks.cpp)
+    vantrel_vst3_interface_code (benchmarks/Vst3LoadBenchmarks.cpp benchmarks/IdleBenchmarks.cpp)
     target_link_libraries (vantrel-benchmarks PRIVATE Vst3TestHost)
 endif()
 
@@ -100,10 +107,17 @@ if (BUILD_TESTING)
         tests/vst3/DamagedTrailerTest.cpp
         tests/vst3/FactoryTest.cpp
         tests/vst3/FrameworkHostTest.cpp
+        tests/vst3/HostThreadTest.cpp
+        tests/vst3/IdleTest.cpp
         tests/vst3/LatencyTest.cpp
         tests/vst3/ParameterTest.cpp
         tests/vst3/ProcessTest.cpp
         tests/vst3/StateTest.cpp
+        tests/vst3/helpers/SingleChange.h
+        tests/vst3/helpers/StrictHandler.h
+        tests/vst3/helpers/StrictHandler.cpp
+        tests/helpers/Watchdog.h
+        tests/helpers/Watchdog.cpp
         tests/vst3/helpers/ForeignThreadAssertions.h
         tests/vst3/helpers/SingleChange.h
         tests/vst3/helpers/ForeignThreadAssertions.cpp
@@ -111,6 +125,10 @@ if (BUILD_TESTING)
         tests/vst3/helpers/StateBytes.cpp
         tests/vst3/helpers/Vst3Fixtures.h
         tests/vst3/helpers/Vst3Fixtures.cpp)
+    if (NOT WIN32)
+        # The editor in a host's X11 window, with the host's run loop.
+        list (APPEND VANTREL_VST3_TEST_SOURCES tests/vst3/RunLoopTest.cpp)
+    endif()
     if (WIN32)
         # The editor in a host's HWND, and the settings file it writes for the Windows user.
         list (APPEND VANTREL_VST3_TEST_SOURCES
@@ -123,6 +141,9 @@ if (BUILD_TESTING)
     vantrel_add_test (Vst3HostTests ${VANTREL_VST3_TEST_SOURCES})
     vantrel_vst3_interface_code (${VANTREL_VST3_TEST_SOURCES})
     target_link_libraries (Vst3HostTests PRIVATE Vst3TestHost)
+    if (NOT WIN32)
+        vantrel_embeds_editors (Vst3HostTests)
+    endif()
 
     # The inspector's VST3 view: the three classes in order, and the parameter flags.
     add_test (NAME InspectorListsTheThreeVst3Classes COMMAND vantrel-inspect "${bundle}")

@@ -1,5 +1,6 @@
 #include "ComponentGuard.h"
 
+#include "HostCallGate.h"
 #include "StateStream.h"
 #include "StoredState.h"
 
@@ -19,6 +20,8 @@ namespace
 
         return owned (static_cast<Interface*> (result));
     }
+
+    using Kind = HostCallScope::Kind;
 } // namespace
 
 ComponentGuard* ComponentGuard::wrap (Vst::IComponent* framework)
@@ -91,11 +94,13 @@ uint32 PLUGIN_API ComponentGuard::release()
 
 tresult PLUGIN_API ComponentGuard::initialize (FUnknown* context)
 {
+    const HostCallScope scope;
     return component->initialize (context);
 }
 
 tresult PLUGIN_API ComponentGuard::terminate()
 {
+    const HostCallScope scope;
     return component->terminate();
 }
 
@@ -106,6 +111,7 @@ tresult PLUGIN_API ComponentGuard::getControllerClassId (TUID classId)
 
 tresult PLUGIN_API ComponentGuard::setIoMode (Vst::IoMode mode)
 {
+    const HostCallScope scope;
     return component->setIoMode (mode);
 }
 
@@ -126,16 +132,20 @@ tresult PLUGIN_API ComponentGuard::getRoutingInfo (Vst::RoutingInfo& inInfo, Vst
 
 tresult PLUGIN_API ComponentGuard::activateBus (Vst::MediaType type, Vst::BusDirection dir, int32 index, TBool state)
 {
+    const HostCallScope scope;
     return component->activateBus (type, dir, index, state);
 }
 
 tresult PLUGIN_API ComponentGuard::setActive (TBool state)
 {
+    // Preparing recomputes the latency; the framework reports that from its message thread.
+    const HostCallScope scope (state ? Kind::startsWork : Kind::plain);
     return component->setActive (state);
 }
 
 tresult PLUGIN_API ComponentGuard::setState (IBStream* state)
 {
+    const HostCallScope scope (Kind::loadsState);
     if (state == nullptr)
         return kInvalidArgument;
 
@@ -152,11 +162,13 @@ tresult PLUGIN_API ComponentGuard::setState (IBStream* state)
 
 tresult PLUGIN_API ComponentGuard::getState (IBStream* state)
 {
+    const HostCallScope scope;
     return component->getState (state);
 }
 
 tresult PLUGIN_API ComponentGuard::setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns, Vst::SpeakerArrangement* outputs, int32 numOuts)
 {
+    const HostCallScope scope;
     return processor->setBusArrangements (inputs, numIns, outputs, numOuts);
 }
 
@@ -177,6 +189,7 @@ uint32 PLUGIN_API ComponentGuard::getLatencySamples()
 
 tresult PLUGIN_API ComponentGuard::setupProcessing (Vst::ProcessSetup& setup)
 {
+    const HostCallScope scope;
     return processor->setupProcessing (setup);
 }
 
@@ -242,6 +255,7 @@ Vst::UnitID PLUGIN_API ComponentGuard::getSelectedUnit()
 
 tresult PLUGIN_API ComponentGuard::selectUnit (Vst::UnitID unitId)
 {
+    const HostCallScope scope;
     return units->selectUnit (unitId);
 }
 
@@ -252,21 +266,25 @@ tresult PLUGIN_API ComponentGuard::getUnitByBus (Vst::MediaType type, Vst::BusDi
 
 tresult PLUGIN_API ComponentGuard::setUnitProgramData (int32 listOrUnitId, int32 programIndex, IBStream* data)
 {
+    const HostCallScope scope (Kind::loadsState);
     return units->setUnitProgramData (listOrUnitId, programIndex, data);
 }
 
 tresult PLUGIN_API ComponentGuard::connect (Vst::IConnectionPoint* other)
 {
+    const HostCallScope scope;
     return connection->connect (other);
 }
 
 tresult PLUGIN_API ComponentGuard::disconnect (Vst::IConnectionPoint* other)
 {
+    const HostCallScope scope;
     return connection->disconnect (other);
 }
 
 tresult PLUGIN_API ComponentGuard::notify (Vst::IMessage* message)
 {
+    const HostCallScope scope;
     return connection->notify (message);
 }
 

@@ -16,6 +16,10 @@ namespace vantrel::vst3
     read whole and checked first. The framework trusts the length field of its own state
     trailer and reads outside the data when a damaged project gives it a wrong one.
 
+    Calls outside processing are host calls in the sense of HostCallGate (HostCallScope):
+    what the module queued for the host is delivered when they return, or after a state
+    load, once the host is done with it.
+
     Every interface the host can reach leads back to this object, so no path to the
     framework's setState bypasses the check; other interface IDs (the framework's private
     ones, used between its component and controller) are answered by the framework's object.

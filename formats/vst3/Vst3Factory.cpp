@@ -1,9 +1,11 @@
 #include "Vst3Factory.h"
 
 #include "ComponentGuard.h"
+#include "ControllerGuard.h"
 #include "PluginCompatibility.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <cstring>
 
@@ -42,7 +44,8 @@ Vst3Factory::Vst3Factory (IPluginFactory* frameworkFactory)
     , framework3 (queryFramework<IPluginFactory3> (frameworkFactory))
     , numFrameworkClasses (frameworkFactory->countClasses())
     , compatibilityClass (describeCompatibilityClass())
-    , audioModuleClass (findAudioModuleClass())
+    , audioModuleClass (findFrameworkClass (kVstAudioEffectClass))
+    , controllerClass (findFrameworkClass (kVstComponentControllerClass))
 {
 }
 
@@ -171,6 +174,9 @@ tresult PLUGIN_API Vst3Factory::createInstance (FIDString cid, FIDString interfa
     if (audioModuleClass.has_value() && FUnknownPrivate::iidEqual (cid, audioModuleClass->toTUID()))
         return createGuardedComponent (interfaceId, obj);
 
+    if (controllerClass.has_value() && FUnknownPrivate::iidEqual (cid, controllerClass->toTUID()))
+        return createGuardedController (interfaceId, obj);
+
     return framework->createInstance (cid, interfaceId, obj);
 }
 
@@ -183,6 +189,24 @@ tresult Vst3Factory::createGuardedComponent (FIDString interfaceId, void** obj)
         return result != kResultOk ? result : kNoInterface;
 
     auto* guard = ComponentGuard::wrap (static_cast<Vst::IComponent*> (created));
+
+    if (guard == nullptr)
+        return kNoInterface;
+
+    const auto answer = guard->queryInterface (interfaceId, obj);
+    guard->release();
+    return answer;
+}
+
+tresult Vst3Factory::createGuardedController (FIDString interfaceId, void** obj)
+{
+    void* created = nullptr;
+    const auto result = framework->createInstance (controllerClass->toTUID(), Vst::IEditController::iid, &created);
+
+    if (result != kResultOk || created == nullptr)
+        return result != kResultOk ? result : kNoInterface;
+
+    auto* guard = ControllerGuard::wrap (static_cast<Vst::IEditController*> (created));
 
     if (guard == nullptr)
         return kNoInterface;
@@ -230,13 +254,13 @@ std::optional<PClassInfo2> Vst3Factory::describeCompatibilityClass() const
     return {};
 }
 
-std::optional<FUID> Vst3Factory::findAudioModuleClass() const
+std::optional<FUID> Vst3Factory::findFrameworkClass (const char* category) const
 {
     for (int32 i = 0; i < numFrameworkClasses; ++i)
     {
         PClassInfo info;
 
-        if (framework->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+        if (framework->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, category) == 0)
             return FUID::fromTUID (info.cid);
     }
 

@@ -14,7 +14,8 @@ namespace vantrel::vst3
 
     Every call the framework can answer is forwarded to it; an index outside the list is
     refused here, because the framework does not check it. The audio module is handed out
-    behind a ComponentGuard, which checks stored states before the framework reads them.
+    behind a ComponentGuard, which checks stored states before the framework reads them, and
+    the edit controller behind a ControllerGuard, which keeps calls to the host on its UI thread.
 */
 class Vst3Factory final : public Steinberg::IPluginFactory3
 {
@@ -44,10 +45,14 @@ private:
     bool isFrameworkClass (Steinberg::int32 index) const noexcept;
     bool isCompatibilityClass (Steinberg::int32 index) const noexcept;
     std::optional<Steinberg::PClassInfo2> describeCompatibilityClass() const;
-    std::optional<Steinberg::FUID> findAudioModuleClass() const;
+    std::optional<Steinberg::FUID> findFrameworkClass (const char* category) const;
 
     /** The framework's audio module behind the guard that checks states before it reads them. */
     Steinberg::tresult createGuardedComponent (Steinberg::FIDString interfaceId, void** obj);
+
+    /** The framework's edit controller behind the guard that keeps its calls to the host on
+        the host's UI thread. */
+    Steinberg::tresult createGuardedController (Steinberg::FIDString interfaceId, void** obj);
 
     std::atomic<Steinberg::uint32> refCount {1};
     Steinberg::IPluginFactory* framework = nullptr;
@@ -56,5 +61,6 @@ private:
     Steinberg::int32 numFrameworkClasses = 0;
     std::optional<Steinberg::PClassInfo2> compatibilityClass;
     std::optional<Steinberg::FUID> audioModuleClass;
+    std::optional<Steinberg::FUID> controllerClass;
 };
 } // namespace vantrel::vst3

@@ -59,8 +59,9 @@ TEST_F (LatencyTest, LatencyFollowsEachActivation)
     EXPECT_EQ (plugin->processor().getLatencySamples(), 44100u) << "the last announced latency stays in force";
 }
 
-// Restart requests may come later from the plug-in's own message thread, so each count is
-// awaited; the host reads the latency back inside each request.
+// The host reads the latency back inside each restart request. A request that starts on
+// another thread reaches the host on its UI thread (this one), at its next call, so each count
+// is awaited while the host idles.
 TEST_F (LatencyRestartTest, EachLatencyChangeRequestsOneRestart)
 {
     auto& restarts = plugin->restarts();
@@ -85,11 +86,9 @@ TEST_F (LatencyRestartTest, EachLatencyChangeRequestsOneRestart)
     for (const auto& request : requests)
     {
         EXPECT_EQ (request.flags, kLatencyChanged) << "a latency change asks for nothing else";
-        EXPECT_NE (request.thread, setUpThread) << "restarts are requested from the plug-in's message thread";
-        EXPECT_EQ (request.thread, requests[0].thread);
+        EXPECT_NE (request.thread, setUpThread);
+        EXPECT_EQ (request.thread, std::this_thread::get_id()) << "restarts reach the host on its UI thread";
     }
-
-    RecordProperty ("restartsOnTheHostsMainThread", requests[0].thread == std::this_thread::get_id() ? "yes" : "no");
 }
 
 TEST_F (LatencyRestartTest, AnUnchangedSampleCountRequestsNoRestart)

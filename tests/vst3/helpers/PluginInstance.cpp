@@ -55,10 +55,11 @@ private:
 };
 } // namespace
 
-PluginInstance::PluginInstance (Vst3Module& module, Connection connection)
+PluginInstance::PluginInstance (Vst3Module& module, Connection connection, IPtr<Vst::IComponentHandler> hostHandler)
     : hostApplication (std::make_unique<Vst::HostApplication>())
     , hostContext (static_cast<FUnknown*> (hostApplication.get()))
     , handler (owned (new RestartRecorder()))
+    , givenHandler (std::move (hostHandler))
 {
     auto& factory = module.getFactory();
     const auto componentClass = module.findClass (kVstAudioEffectClass);
@@ -95,8 +96,10 @@ PluginInstance::PluginInstance (Vst3Module& module, Connection connection)
         return;
     }
 
-    controllerPart->setComponentHandler (handler);
+    controllerPart->setComponentHandler (givenHandler != nullptr ? givenHandler.get() : static_cast<Vst::IComponentHandler*> (handler.get()));
     handler->watch (processorPart);
+    handler->setHostIdle ([controller = controllerPart.get()]
+                          { controller->getParameterCount(); });
     connect (connection);
 
     // Hosts bring the controller up to date with the component's state.
@@ -121,6 +124,7 @@ PluginInstance::~PluginInstance()
     }
 
     handler->watch (nullptr);
+    handler->setHostIdle (nullptr);
 
     if (controllerPart != nullptr)
     {

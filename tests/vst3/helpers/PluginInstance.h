@@ -45,7 +45,9 @@ public:
         proxied
     };
 
-    explicit PluginInstance (Vst3Module& module, Connection connection = Connection::direct);
+    /** The controller gets hostHandler as the host's component handler when one is given,
+        otherwise the restart recorder. */
+    explicit PluginInstance (Vst3Module& module, Connection connection = Connection::direct, Steinberg::IPtr<Steinberg::Vst::IComponentHandler> hostHandler = nullptr);
     ~PluginInstance();
 
     bool isReady() const noexcept { return ready; }
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<Steinberg::Vst::HostApplication> hostApplication;
     Steinberg::IPtr<Steinberg::FUnknown> hostContext;
     Steinberg::IPtr<RestartRecorder> handler;
+    Steinberg::IPtr<Steinberg::Vst::IComponentHandler> givenHandler;
     Steinberg::IPtr<Steinberg::Vst::IComponent> componentPart;
     Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processorPart;
     Steinberg::IPtr<Steinberg::Vst::IEditController> controllerPart;

@@ -30,7 +30,7 @@ bool RestartRecorder::waitForLatencyRequests (size_t count, std::chrono::millise
         if (std::chrono::steady_clock::now() > deadline)
             return false;
 
-        dispatchHostMessages();
+        idle();
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 
@@ -45,11 +45,19 @@ size_t RestartRecorder::settledLatencyRequestCount() const
 
     while (std::chrono::steady_clock::now() < end)
     {
-        dispatchHostMessages();
+        idle();
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 
     return getLatencyRequests().size();
+}
+
+void RestartRecorder::idle() const
+{
+    dispatchHostMessages();
+
+    if (hostIdle)
+        hostIdle();
 }
 
 tresult PLUGIN_API RestartRecorder::queryInterface (const TUID queriedId, void** obj)

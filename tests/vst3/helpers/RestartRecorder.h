@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -33,12 +34,17 @@ public:
     std::vector<Request> getRequests() const;
     std::vector<Request> getLatencyRequests() const;
 
-    /** Polls until the number of latency restarts reaches count or the time is up; the plug-in
-        may send them later from its own message thread. */
+    /** What the host does on its UI thread while it waits: a host that shows parameter values
+        asks the controller for them now and then, and a plug-in may deliver what it queued
+        for the host then. */
+    void setHostIdle (std::function<void()> idle) { hostIdle = std::move (idle); }
+
+    /** Polls until the number of latency restarts reaches count or the time is up, idling as
+        a host does; a change that started off the host's UI thread arrives then. */
     bool waitForLatencyRequests (size_t count, std::chrono::milliseconds timeout = std::chrono::seconds (5)) const;
 
-    /** Waits a moment in which the plug-in's message thread handles what is pending, then
-        returns the number of latency restarts. */
+    /** Waits a moment in which the plug-in's message thread handles what is pending, idling
+        as a host does, then returns the number of latency restarts. */
     size_t settledLatencyRequestCount() const;
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queriedId, void** obj) override;
@@ -51,6 +57,9 @@ public:
     Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override;
 
 private:
+    void idle() const;
+
+    std::function<void()> hostIdle;
     std::atomic<Steinberg::uint32> refCount {1};
     std::atomic<Steinberg::Vst::IAudioProcessor*> processor {nullptr};
     mutable std::mutex lock;

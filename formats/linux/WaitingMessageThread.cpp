@@ -1,0 +1,130 @@
+#include <juce_events/juce_events.h>
+// Not part of the module header; the framework's VST3 wrapper includes it the same way.
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace juce
+{
+// The framework's own dispatch, implemented in its Linux messaging source.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+
+bool dispatchOrWaitOnPluginThread (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+// The name the framework gives its plug-in message thread.
+constexpr const char* pluginMessageThreadName = "JUCE Plugin Message Thread";
+
+/**
+    Sleeps on the descriptors the framework's run loop watches (the message queue's socket, the
+    display connection) plus an eventfd of its own, without holding any of the framework's
+    locks, so other threads can register descriptors or post meanwhile. The eventfd is
+    written when the thread is told to stop, so stopping never waits for a timeout.
+*/
+class Waiter final : private juce::Thread::Listener
+{
+public:
+    Waiter()
+        : wakeFd (::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK))
+    {
+    }
+
+    ~Waiter() override
+    {
+        if (wakeFd >= 0)
+            ::close (wakeFd);
+    }
+
+    Waiter (const Waiter&) = delete;
+    Waiter& operator= (const Waiter&) = delete;
+
+    /** Returns once something is ready to dispatch or the thread should exit. */
+    void waitOn (juce::Thread& thread)
+    {
+        // The same thread object may be stopped and started again; adding twice is a no-op.
+        thread.addListener (this);
+
+        if (stopping (thread))
+            return;
+
+        descriptors.clear();
+
+        for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+            descriptors.push_back ({fd, POLLIN, 0});
+
+        if (wakeFd >= 0)
+            descriptors.push_back ({wakeFd, POLLIN, 0});
+
+        // Checked once more after the list is built: a stop signalled in between has written
+        // the eventfd, so the poll below returns at once.
+        if (stopping (thread))
+            return;
+
+        // Without an eventfd a stop is seen within a second.
+        const int timeoutMs = wakeFd >= 0 ? -1 : 1000;
+
+        if (::poll (descriptors.data(), static_cast<nfds_t> (descriptors.size()), timeoutMs) > 0 && wakeFd >= 0 && descriptors.back().revents != 0)
+        {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto bytes = ::read (wakeFd, &count, sizeof (count));
+        }
+
+        stopping (thread);
+    }
+
+private:
+    /** A stopping thread forgets this waiter, which may be unloaded before the thread object
+        is gone. */
+    bool stopping (juce::Thread& thread)
+    {
+        if (!thread.threadShouldExit())
+            return false;
+
+        thread.removeListener (this);
+        return true;
+    }
+
+    void exitSignalSent() override
+    {
+        if (wakeFd < 0)
+            return;
+
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto bytes = ::write (wakeFd, &one, sizeof (one));
+    }
+
+    const int wakeFd;
+    std::vector<pollfd> descriptors;
+};
+
+bool isPluginMessageThread (juce::Thread* thread)
+{
+    // Threads of the host are not juce::Threads of this module's framework copy.
+    return thread != nullptr && thread->getThreadName() == pluginMessageThreadName;
+}
+} // namespace
+
+bool juce::dispatchOrWaitOnPluginThread (bool returnIfNoPendingMessages)
+{
+    auto* thread = Thread::getCurrentThread();
+
+    if (!returnIfNoPendingMessages || !isPluginMessageThread (thread))
+        return dispatchNextMessageOnSystemQueue (returnIfNoPendingMessages);
+
+    if (dispatchNextMessageOnSystemQueue (true))
+        return true;
+
+    // One per module; only the plug-in's message thread waits, and never two at once.
+    static Waiter waiter;
+    waiter.waitOn (*thread);
+
+    // True keeps the framework's loop from sleeping; it checks for exit and dispatches next.
+    return true;
+}

@@ -1,0 +1,43 @@
+#include "AaxTestHost.h"
+
+#include <helpers/ProcessWakeups.h>
+
+#include <chrono>
+#include <thread>
+
+namespace aaxtest
+{
+// An idle instance must let the host process sleep: a message loop that polls wakes it about
+// a thousand times a second on any machine, one that waits not at all.
+namespace
+{
+    // As for the VST3 module: the framework's timer thread, kept by the processor's parameter
+    // tree, wakes ten times a second; no more than that may come on top.
+    constexpr double idleWakeUpsAllowedPerSecond = 100.0;
+} // namespace
+
+using AaxIdleTest = AaxHostTest;
+
+TEST_F (AaxIdleTest, APreparedInstanceWithoutEditorLetsTheProcessSleep)
+{
+    if (!processWakeups::isSupported())
+        GTEST_SKIP() << "needs /proc/self/task";
+
+    auto instance = createInstance();
+    ASSERT_EQ (instance->setAudioConfiguration (48000.0, 512), Result::ok);
+    setDelay (*instance, 350);
+    ASSERT_TRUE (controller.waitForReports (5));
+    waitForMessageThread();
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+
+    const auto perSecond = processWakeups::perSecondOfOtherThreads (std::chrono::milliseconds (3000));
+    RecordProperty ("wakeUpsPerSecond", std::to_string (perSecond));
+    EXPECT_LE (perSecond, idleWakeUpsAllowedPerSecond);
+
+    // The waiting loop still wakes for work.
+    controller.clear();
+    setDelay (*instance, 500);
+    ASSERT_TRUE (controller.waitForReports (1));
+    EXPECT_EQ (controller.reports().back().samples, 24000);
+}
+} // namespace aaxtest
