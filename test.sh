@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything with assertions on and runs the whole suite,
-# then the suite under AddressSanitizer + UBSan, the concurrency suite under ThreadSanitizer, a
-# short run of every fuzz target, and last the Windows modules' build and checks under Wine.
-# This is what CI runs.
+# then the built modules in Ardour (the real-DAW stage), the suite under AddressSanitizer +
+# UBSan, the concurrency suite under ThreadSanitizer, a short run of every fuzz target, and last
+# the Windows modules' build and checks under Wine. This is what CI runs.
 #   ./test.sh [--quick] [ctest arguments...]
 # --quick stops after the Debug suite, for quick local runs; VANTREL_SKIP_WINDOWS=1 skips only
 # the Windows stage. Extra arguments go to ctest for the Debug, ASan + UBSan and Windows suites,
@@ -46,6 +46,7 @@ timings=()
 stage "Debug build and suite" debug_suite "$@"
 
 if [ "${sanitizers}" -eq 1 ]; then
+    stage "Ardour with the Debug modules" "${VANTREL_ROOT}/scripts/test-ardour.sh"
     stage "ASan + UBSan build and suite" "${VANTREL_ROOT}/scripts/sanitize.sh" asan "$@"
     stage "TSan build and concurrency suite" "${VANTREL_ROOT}/scripts/sanitize.sh" tsan
     stage "Fuzz smoke (${fuzz_seconds} s a target)" "${VANTREL_ROOT}/scripts/fuzz.sh" "${fuzz_seconds}"

@@ -98,6 +98,15 @@ step() {
         for task in /proc/"${pid}"/task/*; do
             printf '  %-16s %s %s\n' "$(cat "${task}/comm")" "$(sed 's/.*) //; s/ .*//' "${task}/stat")" "$(cat "${task}/wchan")"
         done
+        # Where each thread waits, when gdb is at hand (it is not one of the stage's packages).
+        if command -v gdb >/dev/null; then
+            gdb -p "${pid}" -batch -ex 'thread apply all bt 40' 2>/dev/null | grep '^Thread\|^#' >"${stage_root}/${name}.stacks" || true
+            echo "Stacks of the threads in a plug-in or Ardour's plug-in host (all in ${name}.stacks):"
+            awk '/^Thread/ { thread = $0; shown = 0; next }
+                 /VST3PI::|VST3Plugin::|JuceVST3|ComponentRestarter|ParameterAttachment|vantrel::|VantrelTest::/ {
+                     if (!shown) print thread; shown = 1; print "    " substr($0, 1, 160) }' \
+                "${stage_root}/${name}.stacks" || true
+        fi
         kill -KILL "${pid}"
         wait "${pid}" 2>/dev/null || true
         failed+=("${name} (hung)")
@@ -142,7 +151,7 @@ if [ -n "${lv2}" ]; then
     # LV2: the default, the delay set through the control Ardour shows for it, and that delay
     # again from the saved session.
     step lv2-default 120 create "${sessions}/lv2" LV2 48000
-    step lv2-parameter-250ms 120 parameter "${sessions}/lv2" 250 12000
+    step lv2-parameter-250ms 120 parameter "${sessions}/lv2" 250 48000 12000
     step lv2-session-250ms 120 reload "${sessions}/lv2" 12000
 else
     echo "SKIPPED: the LV2 rows; no Vantrel.lv2 among the modules ($*)"

@@ -8,8 +8,10 @@
 --                                          loads the session, checks it runs with <before>,
 --                                          loads the plug-in preset through Ardour's preset
 --                                          menu, checks the latency
---   parameter <dir> <ms> <expected>        loads the session, sets the delay through the
---                                          control Ardour offers for it, checks, saves
+--   parameter <dir> <ms> <before> <expected>
+--                                          loads the session, checks <before>, sets the delay
+--                                          through the control Ardour offers for it, checks,
+--                                          saves
 --
 -- Every check prints "ok" or "FAIL"; any failure makes the script end with an error, so
 -- ardour7-lua exits non-zero. Progress goes to stderr unbuffered, so the stage can tell where
@@ -112,9 +114,14 @@ local function check_identity (insert, kind)
 	check ("plug-in type", kind, ARDOUR.PluginType.name (insert:type ()))
 	check ("plug-in name", "Vantrel", plugin:name ())
 	-- The module Ardour loaded is the copy in the stage's private folder, nothing installed.
-	local private = os.getenv ("VANTREL_ARDOUR_ROOT")
-	check ("loaded from the private folder", true, info.path:find (private, 1, true) ~= nil)
-	say ("module: " .. info.path)
+	-- Ardour scans system folders for VST3 modules too; LV2 comes from LV2_PATH only.
+	if kind == "VST3" then
+		local private = os.getenv ("VANTREL_ARDOUR_ROOT")
+		check ("loaded from the private folder", true, info.path:find (private, 1, true) ~= nil)
+		say ("module: " .. info.path)
+	else
+		say ("plug-in URI: " .. info.unique_id)
+	end
 end
 
 local function check_rate ()
@@ -166,22 +173,21 @@ elseif mode == "preset" then
 	check_latency (expected, 3)
 	finish ()
 elseif mode == "parameter" then
-	local ms, expected = tonumber (arg[3]), tonumber (arg[4])
+	local ms, before, expected = tonumber (arg[3]), tonumber (arg[4]), tonumber (arg[5])
 	open (dir)
-	local insert = plugin_insert (find_route ("Plugin"))
-	local plugin = insert:plugin (0)
-	-- The delay as Ardour offers it: the plug-in control whose label names it.
+	check_latency (before)
+	local automatable = plugin_insert (find_route ("Plugin")):to_automatable ()
+	-- The delay as Ardour offers it: among the insert's controls, the one its label names.
 	local control
-	for i = 0, plugin:parameter_count () - 1 do
-		local _, t = plugin:get_parameter_descriptor (i, ARDOUR.ParameterDescriptor ())
-		local desc = t[2]
-		say (string.format ("parameter %d: %s (%s..%s) input=%s", i, desc.label, desc.lower, desc.upper, tostring (plugin:parameter_is_input (i))))
-		if desc.label:find ("Delay") and plugin:parameter_is_input (i) then
-			control = i
+	for param in automatable:all_automatable_params ():iter () do
+		local ac = automatable:automation_control (param, false)
+		if not ac:isnil () and ac:desc ().label == "Custom Delay (ms)" then
+			control = ac
 		end
 	end
 	assert (control, "Ardour offers no delay control for the plug-in")
-	assert (ARDOUR.LuaAPI.set_processor_param (insert, control, ms), "Ardour refused the delay value")
+	check ("delay control range", "0..1000", string.format ("%d..%d", control:lower (), control:upper ()))
+	control:set_value (ms, PBD.GroupControlDisposition.NoGroup)
 	check_latency (expected)
 	Session:save_state ("", false, false, false)
 	finish ()
