@@ -167,9 +167,13 @@ elseif mode == "preset" then
 	say ("preset " .. preset.uri)
 
 	say ("calling load_preset")
+	local started = os.time ()
 	local loaded = plugin:load_preset (preset)
+	local took = os.time () - started
 	say ("load_preset returned")
 	check ("load_preset succeeded", true, loaded)
+	-- Whole seconds only: a host's preset menu must not stall for more than a moment.
+	check ("load_preset returned within 3 s", true, took <= 3)
 	check_latency (expected, 3)
 	finish ()
 elseif mode == "parameter" then
