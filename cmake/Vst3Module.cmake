@@ -91,6 +91,14 @@ vantrel_module_path (vst3_bundle "${VANTREL_VST3_BUNDLE}" "${CMAKE_BINARY_DIR}")
 target_compile_definitions (Vst3TestHost PUBLIC VANTREL_VST3_BUNDLE="${vst3_bundle}")
 target_link_libraries (Vst3TestHost PUBLIC VantrelPlugin VantrelModuleLibrary)
 
+# Writes a .vstpreset from what a VST3 module saves at a given delay (the Ardour stage's presets).
+if (BUILD_TESTING)
+    add_executable (vantrel-vstpreset tools/vstpreset/Main.cpp)
+    vantrel_strict_warnings (tools/vstpreset/Main.cpp)
+    vantrel_vst3_interface_code (tools/vstpreset/Main.cpp)
+    target_link_libraries (vantrel-vstpreset PRIVATE Vst3TestHost)
+endif()
+
 if (TARGET vantrel-benchmarks)
     target_sources (vantrel-benchmarks PRIVATE benchmarks/Vst3LoadBenchmarks.cpp benchmarks/IdleBenchmarks.cpp)
     vantrel_strict_warnings (benchmarks/Vst3LoadBenchmarks.cpp benchmarks/IdleBenchmarks.cpp)

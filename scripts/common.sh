@@ -15,6 +15,8 @@ VANTREL_BUILD_PACKAGES=(
 # come with libclang-rt-14-dev. clang-format (14) checks the sources' formatting.
 # lilv-utils: lv2ls and lv2info, which must list the LV2 module as the test host sees it.
 VANTREL_TEST_PACKAGES=(libgtest-dev xvfb x11-utils xauth clang libclang-rt-14-dev clang-format lilv-utils)
+# The real-DAW stage: Ardour 7 and its headless session host ardour7-lua (scripts/test-ardour.sh).
+VANTREL_ARDOUR_PACKAGES=(ardour)
 # The Windows x64 build (MinGW-w64 with posix threads) and Wine to run its checks; dpkg-dev
 # unpacks the Debian sources of the image libraries, googletest has the test framework's.
 VANTREL_WINDOWS_PACKAGES=(
