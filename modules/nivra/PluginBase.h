@@ -56,7 +56,8 @@ public:
         // are shortened to it.
         constexpr int longestLine = 1 << 21;
         const auto longest = juce::jlimit (0, longestLine, Processor::maximumLatencySamples (sampleRate));
-        const auto fadeLength = sampleRate > 0.0 ? juce::jlimit (1, 4096, static_cast<int> (sampleRate * bypassFadeSeconds)) : 1;
+        // Limited before the conversion: a rate of inf or 5e9 has no int of its own.
+        const auto fadeLength = sampleRate > 0.0 ? static_cast<int> (juce::jlimit (1.0, 4096.0, sampleRate * bypassFadeSeconds)) : 1;
         bypassDelay.prepare (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()), longest, fadeLength);
     }
 
