@@ -87,8 +87,10 @@ if (BUILD_TESTING)
 
     # Counts allocations and locks in the run callback: replaces the allocator and the mutex
     # entry points, and exports them so the loaded module's calls reach them.
-    _vantrel_add_lv2_test (Lv2RealtimeTests tests/lv2/Lv2RealtimeTest.cpp)
+    _vantrel_add_lv2_test (Lv2RealtimeTests tests/lv2/Lv2RealtimeTest.cpp
+        tests/helpers/RealtimeCounters.cpp tests/helpers/RealtimeCounters.h)
     set_target_properties (Lv2RealtimeTests PROPERTIES ENABLE_EXPORTS ON)
+    target_include_directories (Lv2RealtimeTests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 
     string (REPLACE "." "\\." uri_pattern "${VANTREL_LV2_URI}")
 

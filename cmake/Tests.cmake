@@ -65,9 +65,10 @@ set_tests_properties (InspectorReportsLatencyAt48k PROPERTIES
 target_compile_definitions (ProcessorTests PRIVATE
     VANTREL_RESOURCES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/resources")
 
-# Replaces the allocator and the mutex entry points with counting versions, so it is a
-# program of its own; the entry points it replaces are glibc's.
+# Replaces the allocator and the mutex entry points with counting versions (RealtimeCounters),
+# so it is a program of its own; the entry points it replaces are glibc's.
 if (NOT WIN32)
-    vantrel_add_test (RealtimeSafetyTests tests/realtime/RealtimeSafetyTest.cpp)
+    vantrel_add_test (RealtimeSafetyTests tests/realtime/RealtimeSafetyTest.cpp
+        tests/helpers/RealtimeCounters.cpp tests/helpers/RealtimeCounters.h)
     target_link_libraries (RealtimeSafetyTests PRIVATE ${CMAKE_DL_LIBS})
 endif()

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -132,29 +131,6 @@ std::vector<char> savedByClap (const clap_test::TestHost& host)
     return bytes;
 }
 
-bool loadIntoClap (const clap_test::TestHost& host, const std::vector<char>& bytes)
-{
-    struct In
-    {
-        const std::vector<char>& bytes;
-        size_t position = 0;
-
-        static int64_t CLAP_ABI read (const clap_istream_t* s, void* buffer, uint64_t size)
-        {
-            auto& self = *static_cast<In*> (s->ctx);
-            const auto n = std::min<uint64_t> (size, self.bytes.size() - self.position);
-            if (n > 0)
-                std::memcpy (buffer, self.bytes.data() + self.position, n);
-            self.position += n;
-            return static_cast<int64_t> (n);
-        }
-    };
-
-    In in {bytes};
-    const clap_istream_t stream {&in, In::read};
-    return host.extension<clap_plugin_state_t> (CLAP_EXT_STATE).load (&host.plugin(), &stream);
-}
-
 bool writeClapSeeds (const juce::File& folder)
 {
     bool ok = true;
@@ -163,7 +139,7 @@ bool writeClapSeeds (const juce::File& folder)
     {
         clap_test::TestHost host;
         host.createPlugin();
-        if (!loadIntoClap (host, processorState (setting)))
+        if (!host.loadState (processorState (setting)))
             return false;
 
         const auto saved = savedByClap (host);

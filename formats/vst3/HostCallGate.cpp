@@ -436,37 +436,28 @@ void HostCallGate::scheduleDeferred()
                                          self->deliverPending (Route::runLoop); });
 }
 
-void HostCallGate::deliverPendingOnThisThread()
+std::vector<IPtr<HostCallGate>> HostCallGate::gatesOnThisThread()
 {
     std::vector<IPtr<HostCallGate>> gates;
+    const std::lock_guard<std::mutex> registered (registryLock);
+    const auto thisThread = std::this_thread::get_id();
 
-    {
-        const std::lock_guard<std::mutex> registered (registryLock);
-        const auto thisThread = std::this_thread::get_id();
+    for (auto* gate : registry)
+        if (gate->uiThread == thisThread && gate->tryAddRef())
+            gates.push_back (owned (gate));
 
-        for (auto* gate : registry)
-            if (gate->uiThread == thisThread && gate->tryAddRef())
-                gates.push_back (owned (gate));
-    }
+    return gates;
+}
 
-    for (const auto& gate : gates)
+void HostCallGate::deliverPendingOnThisThread()
+{
+    for (const auto& gate : gatesOnThisThread())
         gate->deliverPending (Route::hostCall);
 }
 
 void HostCallGate::deferPendingOnThisThread()
 {
-    std::vector<IPtr<HostCallGate>> gates;
-
-    {
-        const std::lock_guard<std::mutex> registered (registryLock);
-        const auto thisThread = std::this_thread::get_id();
-
-        for (auto* gate : registry)
-            if (gate->uiThread == thisThread && gate->tryAddRef())
-                gates.push_back (owned (gate));
-    }
-
-    for (const auto& gate : gates)
+    for (const auto& gate : gatesOnThisThread())
         gate->deferPending();
 }
 

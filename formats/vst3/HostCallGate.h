@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vantrel::vst3
 {
@@ -102,6 +103,8 @@ private:
 
     Steinberg::tresult enqueue (Queued queued);
     bool tryAddRef() noexcept;
+    /** The live instances whose host's UI thread is the calling thread, each held. */
+    static std::vector<Steinberg::IPtr<HostCallGate>> gatesOnThisThread();
     bool isRunLoopAttached() const;
     void deferPending();
     /** On the delivery thread: what is queued, with one restart for all. */

@@ -186,25 +186,7 @@ TEST (ClapEditor, PrefersTheEmbeddedNativeWindowAndRefusesFloatingCreation)
 }
 
 //==============================================================================
-namespace
-{
-struct LoopCase
-{
-    const char* name;
-    HostOffers offers;
-};
-
-std::ostream& operator<< (std::ostream& os, const LoopCase& c) { return os << c.name; }
-
-HostOffers timersOnly()
-{
-    HostOffers offers;
-    offers.posixFdSupport = false;
-    return offers;
-}
-} // namespace
-
-class ClapEditorEmbedding : public ::testing::TestWithParam<LoopCase>
+class ClapEditorEmbedding : public ::testing::TestWithParam<RunLoopCase>
 {
 };
 
@@ -296,9 +278,9 @@ TEST_P (ClapEditorEmbedding, RepaintsToFollowADelayTheHostSets)
 }
 #endif
 
-const LoopCase runLoops[] = {
+const RunLoopCase runLoops[] = {
     {"descriptors", HostOffers {}},
-    {"timers", timersOnly()},
+    {"timers", HostOffers::timersOnly()},
     {"none", HostOffers::withoutRunLoop()},
 };
 
@@ -328,7 +310,7 @@ TEST (ClapRunLoop, TheFrameworkUsesDescriptorsWhenOfferedElseATimerElseItsOwnThr
     }
     {
         // A timer only while an editor is open; messages in between come through callback requests.
-        TestHost host (timersOnly());
+        TestHost host (HostOffers::timersOnly());
         const auto& plugin = host.createPlugin();
         ASSERT_TRUE (host.activate (48000.0));
         EXPECT_TRUE (host.recorded().timers.empty());

@@ -27,24 +27,9 @@ namespace
 // No binding can quiet it; it is measured apart.
 const std::string frameworkTimerThread = "JUCE Timer";
 
-struct LoopCase
-{
-    const char* name;
-    HostOffers offers;
-};
-
-std::ostream& operator<< (std::ostream& os, const LoopCase& c) { return os << c.name; }
-
-HostOffers timersOnly()
-{
-    HostOffers offers;
-    offers.posixFdSupport = false;
-    return offers;
-}
-
-const LoopCase loops[] = {
+const RunLoopCase loops[] = {
     {"descriptors", HostOffers {}},
-    {"timers", timersOnly()},
+    {"timers", HostOffers::timersOnly()},
     {"none", HostOffers::withoutRunLoop()},
 };
 
@@ -105,7 +90,7 @@ bool announcedAfter (const SleepingHost& host, size_t before)
 }
 } // namespace
 
-class ClapAtRest : public ::testing::TestWithParam<LoopCase>
+class ClapAtRest : public ::testing::TestWithParam<RunLoopCase>
 {
 };
 

@@ -152,21 +152,6 @@ TEST (ClapLatency, WithoutAHostLogTheLineGoesToStandardError)
 //==============================================================================
 namespace
 {
-struct RunLoopCase
-{
-    const char* name;
-    HostOffers offers;
-};
-
-std::ostream& operator<< (std::ostream& os, const RunLoopCase& c) { return os << c.name; }
-
-HostOffers timersOnly()
-{
-    HostOffers offers;
-    offers.posixFdSupport = false;
-    return offers;
-}
-
 // The plug-in then knows the main thread only as the one that created it.
 HostOffers noRunLoopNoThreadCheck()
 {
@@ -221,7 +206,7 @@ TEST_P (ClapDelayChange, AParameterEventInProcessChangesTheLatency)
 
 const RunLoopCase runLoops[] = {
     {"descriptors", HostOffers {}},
-    {"timers", timersOnly()},
+    {"timers", HostOffers::timersOnly()},
     {"none", HostOffers::withoutRunLoop()},
     {"none and no thread check", noRunLoopNoThreadCheck()},
 };

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -59,7 +60,24 @@ struct HostOffers
         offers.posixFdSupport = false;
         return offers;
     }
+
+    /** Timers but no descriptors. */
+    static HostOffers timersOnly()
+    {
+        HostOffers offers;
+        offers.posixFdSupport = false;
+        return offers;
+    }
 };
+
+/** A run loop the host lends, or none, named for the test's name. */
+struct RunLoopCase
+{
+    const char* name;
+    HostOffers offers;
+};
+
+inline std::ostream& operator<< (std::ostream& os, const RunLoopCase& c) { return os << c.name; }
 
 /** How the host answers latency->changed() and request_restart(), each as some real host does. */
 struct RestartHabits

@@ -1,135 +1,19 @@
 // The LV2 run callback on the audio thread: no allocation, and no lock but the one the
-// framework's binding takes around the processor. This program replaces the allocator and
-// the mutex entry points with counting versions and exports them, so the loaded module's
-// calls land here. Under AddressSanitizer, which owns the allocator, it counts through the
-// sanitizer's allocation hook instead.
+// framework's binding takes around the processor. The counting allocator and mutex entry
+// points of helpers/RealtimeCounters are exported from this program, so the loaded module's
+// calls land there too.
 
 #include "Lv2TestHost.h"
+#include "helpers/RealtimeCounters.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
-#include <dlfcn.h>
-#include <pthread.h>
+#include <iterator>
 #include <set>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VANTREL_SANITIZER_OWNS_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VANTREL_SANITIZER_OWNS_ALLOCATOR 1
-#endif
-#endif
-
-#if VANTREL_SANITIZER_OWNS_ALLOCATOR
-#include <sanitizer/allocator_interface.h>
-#else
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-extern "C" void* __libc_memalign (size_t, size_t);
-extern "C" void __libc_free (void*);
-#endif
-
-namespace
-{
-thread_local bool watching = false;
-thread_local int allocations = 0;
-thread_local int locks = 0;
-// Room for the mutexes seen, without allocating while watching.
-thread_local const void* lockedMutexes[16] {};
-
-void noteAllocation() noexcept
-{
-    if (watching)
-        ++allocations;
-}
-
-void noteLock (const void* mutex) noexcept
-{
-    if (!watching)
-        return;
-    if (locks < static_cast<int> (std::size (lockedMutexes)))
-        lockedMutexes[locks] = mutex;
-    ++locks;
-}
-
-using LockFunction = int (*) (pthread_mutex_t*);
-
-LockFunction realFunction (const char* name) noexcept
-{
-    return reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, name));
-}
-
-struct Watch
-{
-    Watch() noexcept
-    {
-        allocations = 0;
-        locks = 0;
-        watching = true;
-    }
-    ~Watch() noexcept { watching = false; }
-};
-} // namespace
-
-#if VANTREL_SANITIZER_OWNS_ALLOCATOR
-namespace
-{
-void countAllocation (const volatile void*, size_t) { noteAllocation(); }
-void ignoreRelease (const volatile void*) {}
-[[maybe_unused]] const int allocationHookInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, ignoreRelease);
-} // namespace
-#endif
-
-extern "C"
-{
-#if !VANTREL_SANITIZER_OWNS_ALLOCATOR
-    void* malloc (size_t size)
-    {
-        noteAllocation();
-        return __libc_malloc (size);
-    }
-
-    void* calloc (size_t count, size_t size)
-    {
-        noteAllocation();
-        return __libc_calloc (count, size);
-    }
-
-    void* realloc (void* pointer, size_t size)
-    {
-        noteAllocation();
-        return __libc_realloc (pointer, size);
-    }
-
-    void free (void* pointer) { __libc_free (pointer); }
-
-    int posix_memalign (void** result, size_t alignment, size_t size)
-    {
-        noteAllocation();
-        *result = __libc_memalign (alignment, size);
-        return *result != nullptr ? 0 : ENOMEM;
-    }
-#endif
-
-    int pthread_mutex_lock (pthread_mutex_t* mutex)
-    {
-        static const auto real = realFunction ("pthread_mutex_lock");
-        noteLock (mutex);
-        return real (mutex);
-    }
-
-    int pthread_mutex_trylock (pthread_mutex_t* mutex)
-    {
-        static const auto real = realFunction ("pthread_mutex_trylock");
-        noteLock (mutex);
-        return real (mutex);
-    }
-}
-
+using namespace realtime_counters;
 using namespace lv2_test;
 
 TEST (Lv2RealtimeHarness, SeesTheModulesAllocationsAndLocks)

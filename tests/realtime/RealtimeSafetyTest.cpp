@@ -1,131 +1,16 @@
-// The audio thread must never allocate or lock, bypassed or not. This program replaces the allocator and the
-// mutex entry points with counting versions, so a processBlock that reaches either shows up.
-// Under AddressSanitizer, which owns the allocator, it counts through the sanitizer's
-// allocation hook instead.
+// The audio thread must never allocate or lock, bypassed or not. The counting allocator and
+// mutex entry points of helpers/RealtimeCounters show a processBlock that reaches either.
 
 #include "helpers/ProcessorFixture.h"
+#include "helpers/RealtimeCounters.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <limits>
 #include <new>
-#include <pthread.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VANTREL_SANITIZER_OWNS_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VANTREL_SANITIZER_OWNS_ALLOCATOR 1
-#endif
-#endif
-
-#if VANTREL_SANITIZER_OWNS_ALLOCATOR
-#include <sanitizer/allocator_interface.h>
-#else
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-extern "C" void* __libc_memalign (size_t, size_t);
-extern "C" void __libc_free (void*);
-#endif
-
-namespace
-{
-thread_local bool watching = false;
-thread_local int allocations = 0;
-thread_local int locks = 0;
-
-void noteAllocation() noexcept
-{
-    if (watching)
-        ++allocations;
-}
-
-using LockFunction = int (*) (pthread_mutex_t*);
-
-LockFunction realFunction (const char* name) noexcept
-{
-    return reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, name));
-}
-
-struct Watch
-{
-    Watch() noexcept
-    {
-        allocations = 0;
-        locks = 0;
-        watching = true;
-    }
-    ~Watch() noexcept { watching = false; }
-};
-} // namespace
-
-#if VANTREL_SANITIZER_OWNS_ALLOCATOR
-namespace
-{
-void countAllocation (const volatile void*, size_t) { noteAllocation(); }
-void ignoreRelease (const volatile void*) {}
-
-// Called for every allocation of the sanitizer's allocator, operator new included. The
-// sanitizer installs nothing unless both hooks are given.
-[[maybe_unused]] const int allocationHookInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, ignoreRelease);
-} // namespace
-#endif
-
-extern "C"
-{
-#if !VANTREL_SANITIZER_OWNS_ALLOCATOR
-    void* malloc (size_t size)
-    {
-        noteAllocation();
-        return __libc_malloc (size);
-    }
-
-    void* calloc (size_t count, size_t size)
-    {
-        noteAllocation();
-        return __libc_calloc (count, size);
-    }
-
-    void* realloc (void* pointer, size_t size)
-    {
-        noteAllocation();
-        return __libc_realloc (pointer, size);
-    }
-
-    void free (void* pointer)
-    {
-        __libc_free (pointer);
-    }
-
-    int posix_memalign (void** result, size_t alignment, size_t size)
-    {
-        noteAllocation();
-        *result = __libc_memalign (alignment, size);
-        return *result != nullptr ? 0 : ENOMEM;
-    }
-#endif
-
-    int pthread_mutex_lock (pthread_mutex_t* mutex)
-    {
-        static const auto real = realFunction ("pthread_mutex_lock");
-        if (watching)
-            ++locks;
-        return real (mutex);
-    }
-
-    int pthread_mutex_trylock (pthread_mutex_t* mutex)
-    {
-        static const auto real = realFunction ("pthread_mutex_trylock");
-        if (watching)
-            ++locks;
-        return real (mutex);
-    }
-}
-
-// Global operator new reaches malloc above, so C++ allocations are counted too.
+using namespace realtime_counters;
 
 namespace
 {
