@@ -107,16 +107,23 @@ void ClapIdleWakeups (benchmark::State& state) { measureIdle (state, true); }
 // The host's sleeping main loop alone.
 void ClapIdleWakeups_Baseline (benchmark::State& state) { measureIdle (state, false); }
 
-// From a delay change in process() to the host's latency->changed(), while the host sleeps.
-void ClapDelayChangeToHost (benchmark::State& state)
+// An instance made and activated on the host's main thread, as both delay benchmarks start.
+const clap_plugin_t* activatedAt48k (SleepingHost& host)
 {
-    state.SetLabel (loopNames[state.range (0)]);
-    SleepingHost host (offersFor (state.range (0)));
     const clap_plugin_t* plugin = nullptr;
     host.onMainThread ([&] (TestHost& h)
                        {
                            plugin = &h.createPlugin();
                            h.activate (48000.0); });
+    return plugin;
+}
+
+// From a delay change in process() to the host's latency->changed(), while the host sleeps.
+void ClapDelayChangeToHost (benchmark::State& state)
+{
+    state.SetLabel (loopNames[state.range (0)]);
+    SleepingHost host (offersFor (state.range (0)));
+    const auto* plugin = activatedAt48k (host);
 
     auto delayMs = 250;
     for (auto _ : state)
@@ -156,11 +163,7 @@ void ClapDelayChangeToHost_Baseline (benchmark::State& state)
 {
     state.SetLabel (loopNames[state.range (0)]);
     SleepingHost host (offersFor (state.range (0)));
-    const clap_plugin_t* plugin = nullptr;
-    host.onMainThread ([&] (TestHost& h)
-                       {
-                           plugin = &h.createPlugin();
-                           h.activate (48000.0); });
+    const auto* plugin = activatedAt48k (host);
 
     const InputEvents none;
     for (auto _ : state)
