@@ -91,9 +91,16 @@ echo other > "${vst3_dir}/Other.vst3/Contents/x86_64-win/Other.vst3"
 echo other > "${clap_dir}/Other.clap"
 (cd "$(dirname "${vst3_dir}")" && find VST3 CLAP | LC_ALL=C sort) > "${work_dir}/folders-before"
 
+# A wine process now and then starts too slowly to answer on a loaded machine, so a query that
+# gives nothing is asked again before it counts as missing.
 registry_value() {
-    wine reg query "${uninstall_key}" /v "$1" /reg:64 2> /dev/null | tr -d '\r' |
-        awk -v key="$1" '$1 == key && !found { sub(/^[ \t]*[^ \t]+[ \t]+[^ \t]+[ \t]+/, ""); print; found = 1 }' || true
+    local attempt value=""
+    for attempt in 1 2 3; do
+        value="$(wine reg query "${uninstall_key}" /v "$1" /reg:64 2> /dev/null | tr -d '\r' |
+            awk -v key="$1" '$1 == key && !found { sub(/^[ \t]*[^ \t]+[ \t]+[^ \t]+[ \t]+/, ""); print; found = 1 }' || true)"
+        [ -n "${value}" ] && break
+    done
+    echo "${value}"
 }
 
 # expect_installed <version>: the modules are the ones in dist/windows and nothing else of
