@@ -38,6 +38,8 @@ set (VANTREL_OWN_SOURCES
     modules/nivra/BypassDelay.h
     modules/nivra/BypassDelay.cpp
     modules/nivra/FormatName.h
+    modules/nivra/ParameterState.h
+    modules/nivra/ParameterState.cpp
     modules/nivra/PluginBase.h
     modules/nivra/Utf8.h
     source/VantrelTest.h

@@ -100,7 +100,7 @@ PluginEditor::PluginEditor (VantrelTest& p)
     delaySlider.setValue (proc.delayParameter->get(), juce::dontSendNotification);
     addAndMakeVisible (delaySlider);
 
-    proc.getParameterTree().addParameterListener (delayParameterId, this);
+    proc.getParameterState().addParameterListener (delayParameterId, this);
 
     darkMode = loadDarkModeSetting();
 
@@ -131,7 +131,7 @@ PluginEditor::~PluginEditor()
 
     presetBox.setLookAndFeel (nullptr);
     delaySlider.setLookAndFeel (nullptr);
-    proc.getParameterTree().removeParameterListener (delayParameterId, this);
+    proc.getParameterState().removeParameterListener (delayParameterId, this);
 }
 
 //==============================================================================

@@ -13,7 +13,7 @@
     information menu behind the logo. It follows the delay parameter whichever thread
     changes it, and writes the parameter only through the preset box and the slider.
 */
-class PluginEditor final : public juce::AudioProcessorEditor, public juce::AudioProcessorValueTreeState::Listener
+class PluginEditor final : public juce::AudioProcessorEditor, public nivra::ParameterState::Listener
 {
 public:
     explicit PluginEditor (VantrelTest& p);

@@ -19,7 +19,7 @@ bool isStoredPresetIndex (int index) noexcept
 
 VantrelTest::VantrelTest()
 {
-    delayParameter = dynamic_cast<juce::AudioParameterInt*> (getParameterTree().getParameter (delayParameterId));
+    delayParameter = dynamic_cast<juce::AudioParameterInt*> (getParameterState().getParameter (delayParameterId));
     jassert (delayParameter != nullptr);
 
     // No initial update: the latency stays at 0 until the first preparation.

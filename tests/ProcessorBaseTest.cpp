@@ -44,8 +44,8 @@ TEST_F (ProcessorBaseTest, DeclaresOnlyTheDelayParameter)
     EXPECT_FALSE (delay->isAutomatable()) << "hosts must not offer automation for the delay";
     EXPECT_FALSE (delay->isMetaParameter());
     EXPECT_EQ (delay->getLabel(), "");
-    EXPECT_EQ (processor.getParameterTree().getParameter ("customDelayMS"), delay);
-    EXPECT_EQ (processor.getParameterTree().state.getType().toString(), "Parameters");
+    EXPECT_EQ (processor.getParameterState().getParameter ("customDelayMS"), delay);
+    EXPECT_EQ (processor.getParameterState().getType().toString(), "Parameters");
 }
 
 namespace

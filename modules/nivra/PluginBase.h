@@ -2,6 +2,7 @@
 
 #include "BypassDelay.h"
 #include "FormatName.h"
+#include "ParameterState.h"
 #include "Utf8.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,9 +13,6 @@
 
 namespace nivra
 {
-
-/** The parameters a processor declares, in the order the host will see them. */
-using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
 
 /**
     A ready-made effect processor: stereo "Input" and "Output" buses that a host may switch
@@ -35,13 +33,13 @@ public:
         : juce::AudioProcessor (BusesProperties()
                                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-        , parameterTree (*this, nullptr, "Parameters", collectParameters())
+        , parameterState (*this, "Parameters", collectParameters())
     {
     }
 
     ~PluginBase() override = default;
 
-    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameterTree; }
+    ParameterState& getParameterState() noexcept { return parameterState; }
 
     //==============================================================================
     const juce::String getName() const override { return JucePlugin_Name; }
@@ -127,23 +125,11 @@ protected:
         setLatencySamples (samples);
     }
 
-    /** The parameter tree as XML, copied under the tree's own lock, with every parameter's
-        value as the parameter holds it. A restored tree keeps the text it came with, also where
-        the parameter rounded or clamped it (40.2 for a whole number): saved as it came, the
-        state would not read back to the same bytes, and a value missing from it would read
-        back as the default. */
-    std::unique_ptr<juce::XmlElement> createStateXml()
-    {
-        auto xml = parameterTree.copyState().createXml();
-
-        if (xml != nullptr)
-            for (auto* parameter : getParameters())
-                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-                    if (auto* element = boundElement (*xml, ranged->paramID))
-                        element->setAttribute ("value", juce::var (ranged->convertFrom0to1 (ranged->getValue())).toString());
-
-        return xml;
-    }
+    /** The parameter tree as XML, with every parameter's value as the parameter holds it,
+        also where a restored tree gave it otherwise (40.2 for a whole number): saved as it
+        came, the state would not read back to the same bytes, and a value missing from it
+        would read back as the default. */
+    std::unique_ptr<juce::XmlElement> createStateXml() { return parameterState.createXml(); }
 
     /** The state held by a blob, or null when the blob is damaged or its root is not the
         tree's type (in any letter case): such a blob must change nothing. */
@@ -154,7 +140,7 @@ protected:
 
         auto xml = getXmlFromBinary (data, sizeInBytes);
 
-        if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (parameterTree.state.getType().toString()) || hasText (*xml))
+        if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (parameterState.getType().toString()) || hasText (*xml))
             return {};
 
         return xml;
@@ -170,7 +156,7 @@ protected:
         return false;
     }
 
-    void restoreStateXml (const juce::XmlElement& xml) { parameterTree.replaceState (juce::ValueTree::fromXml (xml)); }
+    void restoreStateXml (const juce::XmlElement& xml) { parameterState.replace (xml); }
 
 private:
     /** False for text the framework's XML reader must not be given, none of which the plug-in
@@ -222,30 +208,15 @@ private:
         return true;
     }
 
-    /** The child the framework takes a parameter's value from: the last one with its id. */
-    static juce::XmlElement* boundElement (juce::XmlElement& xml, const juce::String& parameterId)
-    {
-        juce::XmlElement* bound = nullptr;
-        for (auto* child : xml.getChildIterator())
-            if (child->getStringAttribute ("id") == parameterId)
-                bound = child;
-        return bound;
-    }
-
     // Runs while the base is still being built: declareParameters must not touch instance data.
-    static juce::AudioProcessorValueTreeState::ParameterLayout collectParameters()
+    static ParameterList collectParameters()
     {
         ParameterList list;
         Processor::declareParameters (list);
-
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        for (auto& parameter : list)
-            layout.add (std::move (parameter));
-
-        return layout;
+        return list;
     }
 
-    juce::AudioProcessorValueTreeState parameterTree;
+    ParameterState parameterState;
 
     // Long enough not to click, short against the shortest useful delay.
     static constexpr double bypassFadeSeconds = 0.005;
