@@ -1,7 +1,7 @@
 // The CLAP module at rest, per run loop its host lends it: how often the host's and the
-// module's threads wake up a second (counter wakeups_per_s; of_them_framework_timer is the
-// framework's timer thread's share) against the same sleeping host with no instance, and how long a delay change on the audio thread takes to reach the
-// host's latency->changed() while the host sleeps.
+// module's threads wake up a second (counter wakeups_per_s) against the same sleeping host
+// with no instance, and how long a delay change on the audio thread takes to reach the host's
+// latency->changed() while the host sleeps.
 
 #include "clap/ClapTestHost.h"
 
@@ -10,8 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
-#include <utility>
 #include <set>
 #include <string>
 
@@ -38,31 +36,16 @@ std::set<std::string> currentThreads()
     return ids;
 }
 
-std::string nameOf (const std::filesystem::path& task)
-{
-    std::ifstream comm (task / "comm");
-    std::string name;
-    std::getline (comm, name);
-    return name;
-}
-
-/** Wake-ups a second of the threads that are not in earlier (the host's and the module's, not
-    the benchmark program's own): all of them, and the framework's timer thread alone. */
-std::pair<double, double> wakeupsOfThreadsSince (const std::set<std::string>& earlier, std::chrono::milliseconds window)
+/** Wake-ups a second of the threads that are not in earlier: the host's and the module's, not
+    the benchmark program's own. */
+double wakeupsOfThreadsSince (const std::set<std::string>& earlier, std::chrono::milliseconds window)
 {
     const auto switches = [&]
     {
-        std::pair<std::uint64_t, std::uint64_t> total {};
+        std::uint64_t total = 0;
         for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
-        {
-            if (earlier.count (task.path().filename().string()) != 0)
-                continue;
-
-            const auto n = processWakeups::switchesOf (task.path());
-            total.first += n;
-            if (nameOf (task.path()) == "JUCE Timer")
-                total.second += n;
-        }
+            if (earlier.count (task.path().filename().string()) == 0)
+                total += processWakeups::switchesOf (task.path());
         return total;
     };
 
@@ -71,10 +54,7 @@ std::pair<double, double> wakeupsOfThreadsSince (const std::set<std::string>& ea
     std::this_thread::sleep_for (window);
     const auto after = switches();
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-
-    const auto rate = [&] (std::uint64_t from, std::uint64_t to)
-    { return to >= from ? static_cast<double> (to - from) / seconds.count() : 0.0; };
-    return {rate (before.first, after.first), rate (before.second, after.second)};
+    return after >= before ? static_cast<double> (after - before) / seconds.count() : 0.0;
 }
 
 void measureIdle (benchmark::State& state, bool withInstance)
@@ -93,11 +73,9 @@ void measureIdle (benchmark::State& state, bool withInstance)
                                    h.createPlugin();
                                    h.activate (48000.0); });
 
-        // The processor's parameter tree runs a timer that slows from 100 ms to 500 ms within 7 s.
-        std::this_thread::sleep_for (std::chrono::seconds (7));
-        const auto [all, frameworkTimer] = wakeupsOfThreadsSince (earlier, std::chrono::milliseconds (3000));
-        state.counters["wakeups_per_s"] = all;
-        state.counters["of_them_framework_timer"] = frameworkTimer;
+        // What the activation set off is over well within this.
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        state.counters["wakeups_per_s"] = wakeupsOfThreadsSince (earlier, std::chrono::milliseconds (3000));
     }
 }
 

@@ -5,7 +5,7 @@ namespace nivra
 
 namespace
 {
-const juce::Identifier idProperty {"id"}, valueProperty {"value"}, parameterType {"PARAM"};
+    const juce::Identifier idProperty {"id"}, valueProperty {"value"}, parameterType {"PARAM"};
 }
 
 /** One parameter, the child of the tree that holds its value, and its listeners. */

@@ -9,12 +9,6 @@ namespace aaxtest
 {
 // An idle instance must let the host process sleep: a message loop that polls wakes it about
 // a thousand times a second on any machine, one that waits not at all.
-namespace
-{
-    // As for the VST3 module: the framework's timer thread, kept by the processor's parameter
-    // tree, wakes ten times a second; no more than that may come on top.
-    constexpr double idleWakeUpsAllowedPerSecond = 100.0;
-} // namespace
 
 using AaxIdleTest = AaxHostTest;
 
@@ -32,7 +26,7 @@ TEST_F (AaxIdleTest, APreparedInstanceWithoutEditorLetsTheProcessSleep)
 
     const auto perSecond = processWakeups::perSecondOfOtherThreads (std::chrono::milliseconds (3000));
     RecordProperty ("wakeUpsPerSecond", std::to_string (perSecond));
-    EXPECT_LE (perSecond, idleWakeUpsAllowedPerSecond);
+    EXPECT_LE (perSecond, processWakeups::allowedPerSecondAtRest);
 
     // The waiting loop still wakes for work.
     controller.clear();

@@ -8,64 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <utility>
-
-#if !defined(_WIN32)
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
 
 using namespace clap_test;
 
 #if !defined(_WIN32)
 namespace
 {
-// The framework's timer thread wakes ten times a second for as long as the framework runs
-// once any timer has started, and the processor's parameter tree runs one from the start.
-// No binding can quiet it; it is measured apart.
-const std::string frameworkTimerThread = "JUCE Timer";
-
 const RunLoopCase loops[] = {
     {"descriptors", HostOffers {}},
     {"timers", HostOffers::timersOnly()},
     {"none", HostOffers::withoutRunLoop()},
 };
-
-std::string nameOf (const std::filesystem::path& task)
-{
-    std::ifstream comm (task / "comm");
-    std::string name;
-    std::getline (comm, name);
-    return name;
-}
-
-/** Wake-ups a second of every thread but the calling one and the framework's timer thread,
-    and of that one alone. */
-std::pair<double, double> wakeupsOfOursAndOfTheFrameworkTimer (std::chrono::milliseconds window)
-{
-    const auto self = std::to_string (static_cast<long> (::syscall (SYS_gettid)));
-
-    const auto count = [&]
-    {
-        std::pair<std::uint64_t, std::uint64_t> switches {};
-        for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
-            if (task.path().filename() != self)
-                (nameOf (task.path()) == frameworkTimerThread ? switches.second : switches.first) += processWakeups::switchesOf (task.path());
-        return switches;
-    };
-
-    const auto before = count();
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for (window);
-    const auto after = count();
-    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-
-    const auto rate = [&] (std::uint64_t from, std::uint64_t to)
-    { return to >= from ? static_cast<double> (to - from) / seconds.count() : 0.0; };
-    return {rate (before.first, after.first), rate (before.second, after.second)};
-}
 
 size_t threadCount()
 {
@@ -105,15 +59,12 @@ TEST_P (ClapAtRest, TheHostAndTheModulesLoopsSleepBetweenMessages)
                            h.createPlugin();
                            ASSERT_TRUE (h.activate (48000.0)); });
 
-    // The parameter tree's timer starts at 100 ms and slows to 500 ms within 7 s; after that
-    // its two messages a second are all there is to run.
-    std::this_thread::sleep_for (7s);
+    // What the activation set off is over well within this.
+    std::this_thread::sleep_for (300ms);
 
-    // A loop that polls wakes a hundred times a second or more on any machine; the timer's two
-    // messages a second wake the host's or the module's loop about eight times in all.
-    const auto [ours, frameworkTimer] = wakeupsOfOursAndOfTheFrameworkTimer (2500ms);
-    EXPECT_LE (ours, 16.0) << "context switches a second of the host's and the module's threads; the framework's timer thread "
-                           << frameworkTimer << " on top";
+    const auto perSecond = processWakeups::perSecondOfOtherThreads (2500ms);
+    RecordProperty ("wakeUpsPerSecond", std::to_string (perSecond));
+    EXPECT_LE (perSecond, processWakeups::allowedPerSecondAtRest) << "context switches a second of the host's and the module's threads";
 }
 
 TEST_P (ClapAtRest, ADelayChangeStillReachesTheSleepingHostOnItsMainThread)

@@ -20,6 +20,11 @@
 */
 namespace processWakeups
 {
+/** What an idle instance may cost: one wake-up a second is the goal, and a spare one covers a
+    stray signal. A loop that polls, or any timer of the framework (its thread wakes ten times
+    a second once started), is far beyond it on any machine. */
+constexpr double allowedPerSecondAtRest = 2.0;
+
 inline bool isSupported()
 {
 #if defined(__linux__)

@@ -16,12 +16,6 @@ using namespace Steinberg::Vst;
 
 namespace
 {
-// Not yet the one a second an idle instance should cost: the framework's timer thread wakes
-// ten times a second for as long as any timer of the framework exists in the module, and the
-// processor's parameter tree runs one (every 20 ms after a change, slowing to every 500 ms).
-// What remains is well apart from a polling loop.
-constexpr double idleWakeUpsAllowedPerSecond = 100.0;
-
 using Vst3IdleTest = Vst3InstanceTest;
 
 size_t threadsOfThisProcess()
@@ -55,7 +49,7 @@ TEST_F (Vst3IdleTest, AnActivatedInstanceWithoutEditorLetsTheProcessSleep)
 
     const auto perSecond = processWakeups::perSecondOfOtherThreads (std::chrono::milliseconds (3000));
     RecordProperty ("wakeUpsPerSecond", std::to_string (perSecond));
-    EXPECT_LE (perSecond, idleWakeUpsAllowedPerSecond);
+    EXPECT_LE (perSecond, processWakeups::allowedPerSecondAtRest);
 
     // The waiting thread still wakes for work: a change reaches the host as before.
     plugin->editParameter (delayParameterId, normalisedDelay (500));
