@@ -73,10 +73,12 @@ if (BUILD_TESTING)
     _vantrel_add_lv2_test (Lv2HostTests
         tests/lv2/Lv2ConcurrencyTest.cpp
         tests/lv2/Lv2DescriptionTest.cpp
+        tests/lv2/Lv2IdleTest.cpp
         tests/lv2/Lv2ProcessTest.cpp
         tests/lv2/Lv2StateTest.cpp
         tests/lv2/Lv2ToolsTest.cpp
         tests/lv2/Lv2UiTest.cpp)
+    target_include_directories (Lv2HostTests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
     find_package (X11 REQUIRED)
     target_link_libraries (Lv2HostTests PRIVATE X11::X11)
 
