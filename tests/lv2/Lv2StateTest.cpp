@@ -26,11 +26,12 @@ std::vector<char> textValue (const std::string& text)
 /** A processor blob as the processor writes one, around the given XML. */
 std::vector<char> blob (const std::string& xml)
 {
-    std::vector<char> bytes {'V', 'C', '2', '!', 0, 0, 0, 0};
+    // Sized once: GCC 12 sees a growing vector's copy as out of bounds at -O3.
+    std::vector<char> bytes (8 + xml.size() + 1, 0);
     const auto length = static_cast<uint32_t> (xml.size() + 1);
+    std::memcpy (bytes.data(), "VC2!", 4);
     std::memcpy (bytes.data() + 4, &length, sizeof (length));
-    bytes.insert (bytes.end(), xml.begin(), xml.end());
-    bytes.push_back (0);
+    std::memcpy (bytes.data() + 8, xml.data(), xml.size());
     return bytes;
 }
 
