@@ -46,23 +46,36 @@ target_include_directories (vantrel-inspect SYSTEM BEFORE PRIVATE
 target_link_libraries (vantrel-inspect PRIVATE PkgConfig::LILV)
 target_compile_definitions (vantrel-inspect PRIVATE VANTREL_INSPECT_LV2=1)
 
-if (BUILD_TESTING)
+if (BUILD_TESTING OR TARGET vantrel-benchmarks)
     # The test host links nothing of the plug-in: it sees only what LV2 shows it.
     add_library (Lv2TestHost STATIC tests/lv2/Lv2TestHost.h tests/lv2/Lv2TestHost.cpp)
     vantrel_strict_warnings (tests/lv2/Lv2TestHost.cpp)
     target_compile_features (Lv2TestHost PUBLIC cxx_std_17)
     target_include_directories (Lv2TestHost PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2")
-    target_link_libraries (Lv2TestHost PUBLIC PkgConfig::LILV GTest::gtest ${CMAKE_DL_LIBS})
+    target_link_libraries (Lv2TestHost PUBLIC PkgConfig::LILV ${CMAKE_DL_LIBS})
     target_compile_definitions (Lv2TestHost PUBLIC
         VANTREL_LV2_URI="${VANTREL_LV2_URI}"
         VANTREL_LV2_BUNDLE_PARENT="$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel,LIBRARY_OUTPUT_DIRECTORY>>/LV2")
     add_dependencies (Lv2TestHost Vantrel_LV2)
+endif()
+
+# The module at rest in the benchmarks. Built apart from the program's other sources, whose
+# framework include paths carry the framework's own LV2 headers ahead of Debian's.
+if (TARGET vantrel-benchmarks)
+    add_library (Lv2IdleBenchmarks OBJECT benchmarks/Lv2IdleBenchmarks.cpp)
+    vantrel_strict_warnings (benchmarks/Lv2IdleBenchmarks.cpp)
+    target_include_directories (Lv2IdleBenchmarks PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    target_link_libraries (Lv2IdleBenchmarks PRIVATE Lv2TestHost benchmark::benchmark)
+    target_link_libraries (vantrel-benchmarks PRIVATE Lv2IdleBenchmarks Lv2TestHost)
+endif()
+
+if (BUILD_TESTING)
 
     # _vantrel_add_lv2_test (<name> <sources>...)
     function (_vantrel_add_lv2_test name)
         add_executable (${name} ${ARGN} tests/helpers/PlainTestMain.cpp)
         vantrel_strict_warnings (${ARGN} tests/helpers/PlainTestMain.cpp)
-        target_link_libraries (${name} PRIVATE Lv2TestHost)
+        target_link_libraries (${name} PRIVATE Lv2TestHost GTest::gtest)
         # The module's framework prints its failed assertions; they fail the test.
         gtest_discover_tests (${name}
             DISCOVERY_MODE PRE_TEST
