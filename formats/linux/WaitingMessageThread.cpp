@@ -1,3 +1,5 @@
+#include "MessageThreadState.h"
+
 #include <juce_events/juce_events.h>
 // Not part of the module header; the framework's VST3 wrapper includes it the same way.
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
@@ -6,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -70,13 +73,41 @@ public:
         // Without an eventfd a stop is seen within a second.
         const int timeoutMs = wakeFd >= 0 ? -1 : 1000;
 
-        if (::poll (descriptors.data(), static_cast<nfds_t> (descriptors.size()), timeoutMs) > 0 && wakeFd >= 0 && descriptors.back().revents != 0)
+        ++sleeps;
+        asleep = true;
+        const auto ready = ::poll (descriptors.data(), static_cast<nfds_t> (descriptors.size()), timeoutMs);
+        asleep = false;
+
+        if (ready > 0 && wakeFd >= 0 && descriptors.back().revents != 0)
         {
             std::uint64_t count = 0;
             [[maybe_unused]] const auto bytes = ::read (wakeFd, &count, sizeof (count));
         }
 
         stopping (thread);
+    }
+
+    /** The thread went to sleep only once nothing was left to dispatch. If it slept through
+        the check, with none of its descriptors ready, then everything posted before the check
+        was handled before that sleep began: a post leaves the queue's descriptor readable
+        until the thread has taken the message. */
+    bool hasSettled() const
+    {
+        const auto sleepsBefore = sleeps.load();
+
+        if (!asleep)
+            return false;
+
+        auto fds = juce::LinuxEventLoopInternal::getRegisteredFds();
+        std::vector<pollfd> ready;
+
+        for (const auto fd : fds)
+            ready.push_back ({fd, POLLIN, 0});
+
+        if (::poll (ready.data(), static_cast<nfds_t> (ready.size()), 0) != 0)
+            return false;
+
+        return asleep && sleeps.load() == sleepsBefore;
     }
 
 private:
@@ -102,7 +133,16 @@ private:
 
     const int wakeFd;
     std::vector<pollfd> descriptors;
+    std::atomic<bool> asleep {false};
+    std::atomic<std::uint64_t> sleeps {0};
 };
+
+// One per module; only the plug-in's message thread waits, and never two at once.
+Waiter& waiter()
+{
+    static Waiter instance;
+    return instance;
+}
 
 bool isPluginMessageThread (juce::Thread* thread)
 {
@@ -121,10 +161,13 @@ bool juce::dispatchOrWaitOnPluginThread (bool returnIfNoPendingMessages)
     if (dispatchNextMessageOnSystemQueue (true))
         return true;
 
-    // One per module; only the plug-in's message thread waits, and never two at once.
-    static Waiter waiter;
-    waiter.waitOn (*thread);
+    waiter().waitOn (*thread);
 
     // True keeps the framework's loop from sleeping; it checks for exit and dispatches next.
     return true;
+}
+
+bool vantrel::pluginMessageThreadHasSettled()
+{
+    return waiter().hasSettled();
 }

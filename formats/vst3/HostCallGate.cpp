@@ -2,6 +2,10 @@
 
 #include <juce_events/juce_events.h>
 
+#if defined(__linux__)
+#include "../linux/MessageThreadState.h"
+#endif
+
 #include <algorithm>
 #include <condition_variable>
 #include <memory>
@@ -34,6 +38,13 @@ namespace
 
         if (messageManager == nullptr || messageManager->isThisTheMessageThread())
             return;
+
+#if defined(__linux__)
+        // A round trip costs two thread switches; a thread asleep with nothing ready has
+        // nothing of ours left to run.
+        if (vantrel::pluginMessageThreadHasSettled())
+            return;
+#endif
 
         auto done = std::make_shared<juce::WaitableEvent>();
 

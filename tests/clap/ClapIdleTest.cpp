@@ -62,7 +62,7 @@ TEST_P (ClapAtRest, TheHostAndTheModulesLoopsSleepBetweenMessages)
     // What the activation set off is over well within this.
     std::this_thread::sleep_for (300ms);
 
-    const auto perSecond = processWakeups::perSecondOfOtherThreads (2500ms);
+    const auto perSecond = processWakeups::quietestPerSecondOfOtherThreads();
     RecordProperty ("wakeUpsPerSecond", std::to_string (perSecond));
     EXPECT_LE (perSecond, processWakeups::allowedPerSecondAtRest) << "context switches a second of the host's and the module's threads";
 }

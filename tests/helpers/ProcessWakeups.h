@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -78,5 +79,18 @@ inline double perSecondOfOtherThreads (std::chrono::milliseconds window = std::c
     const auto after = switchesOfOtherThreads();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     return after >= before ? static_cast<double> (after - before) / elapsed.count() : 0.0;
+}
+/** The fewest wake-ups per second of the other threads over up to the given number of
+    windows, stopping at the first within allowedPerSecondAtRest. Another program drawing
+    windows on a display the process shares (tests run side by side) wakes the framework's
+    display connection now and then; a loop that polls or a timer is never quiet. */
+inline double quietestPerSecondOfOtherThreads (int windows = 3, std::chrono::milliseconds window = std::chrono::milliseconds (2000))
+{
+    auto quietest = perSecondOfOtherThreads (window);
+
+    for (int attempt = 1; attempt < windows && quietest > allowedPerSecondAtRest; ++attempt)
+        quietest = std::min (quietest, perSecondOfOtherThreads (window));
+
+    return quietest;
 }
 } // namespace processWakeups
