@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BypassDelay.h"
+#include "ConstructionRecord.h"
 #include "FormatName.h"
 #include "Utf8.h"
 
@@ -37,6 +38,7 @@ public:
                                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
         , parameterTree (*this, nullptr, "Parameters", collectParameters())
     {
+        lastProcessorConstructedOnThisThread() = this;
     }
 
     ~PluginBase() override = default;
