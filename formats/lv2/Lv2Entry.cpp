@@ -135,7 +135,7 @@ struct Mailbox
 class Plugin final : private juce::AudioProcessorParameter::Listener, private juce::AudioProcessorListener
 {
 public:
-    Plugin (LV2_Handle frameworkHandleIn, juce::AudioProcessor& processorIn, const LV2_URID_Map& map, int maxBlock, int wakeFd)
+    Plugin (LV2_Handle frameworkHandleIn, juce::AudioProcessor& processorIn, const LV2_URID_Map& map, int maxBlock, std::shared_ptr<Mailbox> mailboxIn)
         : frameworkHandle (frameworkHandleIn)
         , processor (processorIn)
         , urids (map)
@@ -144,7 +144,7 @@ public:
         , audioInputs (static_cast<size_t> (numInputs), nullptr)
         , audioOutputs (static_cast<size_t> (numOutputs), nullptr)
         , audio (std::max (numInputs, numOutputs), maxBlock)
-        , mailbox (std::make_shared<Mailbox> (wakeFd))
+        , mailbox (std::move (mailboxIn))
     {
         lv2_atom_forge_init (&forge, const_cast<LV2_URID_Map*> (&map));
         audio.clear();
@@ -498,17 +498,27 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
 
     const auto wakeFd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
 
-    if (processor == nullptr || !maxBlock.has_value() || !(*maxBlock >= 1.0) || wakeFd < 0)
+    if (processor != nullptr && maxBlock.has_value() && *maxBlock >= 1.0 && wakeFd >= 0)
     {
-        if (wakeFd >= 0)
-            ::close (wakeFd);
-        binding.cleanup (handle);
-        return nullptr;
+        try
+        {
+            auto mailbox = std::make_shared<Mailbox> (wakeFd);
+            // The framework prepared the processor for this length; longer blocks go in pieces.
+            const auto room = static_cast<int> (std::min (*maxBlock, 65536.0));
+            return new Plugin (handle, *processor, *static_cast<const LV2_URID_Map*> (mapFeature->data), room, std::move (mailbox));
+        }
+        catch (const std::exception&)
+        {
+            // Out of memory: no instance, as below.
+            binding.cleanup (handle);
+            return nullptr;
+        }
     }
 
-    // The framework prepared the processor for this length; longer blocks go in pieces.
-    const auto room = static_cast<int> (std::min (*maxBlock, 65536.0));
-    return new Plugin (handle, *processor, *static_cast<const LV2_URID_Map*> (mapFeature->data), room, wakeFd);
+    if (wakeFd >= 0)
+        ::close (wakeFd);
+    binding.cleanup (handle);
+    return nullptr;
 }
 
 void connectPort (LV2_Handle handle, uint32_t port, void* data)
