@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -316,7 +317,9 @@ private:
                 if (slots[i].urid != key)
                     continue;
 
-                slots[i].hostValue.store (static_cast<float> (*number), std::memory_order_relaxed);
+                // Within float's range first: a larger double has no float to convert to.
+                constexpr auto largest = static_cast<double> (std::numeric_limits<float>::max());
+                slots[i].hostValue.store (static_cast<float> (juce::jlimit (-largest, largest, *number)), std::memory_order_relaxed);
                 slots[i].hostPending.store (true, std::memory_order_release);
                 anyChange = true;
             }
