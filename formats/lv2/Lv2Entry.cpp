@@ -337,8 +337,9 @@ private:
         const auto isEnabled = enabled == nullptr || *enabled > 0.5f;
         const auto room = static_cast<uint32_t> (audio.getNumSamples());
 
-        // Blocks longer than the host announced are processed in pieces the processor was
-        // prepared for.
+        // No callback lock around the processor: nothing in this module suspends processing,
+        // and the binding's run, the only other taker, is never called. Blocks longer than the
+        // host announced are processed in pieces the processor was prepared for.
         for (uint32_t done = 0; done < frames;)
         {
             const auto length = std::min (frames - done, room);
