@@ -1,6 +1,7 @@
-# The LV2 module (Linux): the framework's LV2 binding over the one static library. After each
-# link the framework's helper loads the built module and writes the bundle's Turtle from what
-# the module itself reports, so the description cannot disagree with the binary.
+# The LV2 module (Linux): the framework's LV2 binding over the one static library, behind entry
+# points of ours (formats/lv2/Lv2Entry.cpp) whose run callback neither allocates nor locks.
+# After each link the framework's helper loads the built module and writes the bundle's Turtle
+# from what the module itself reports, so the description cannot disagree with the binary.
 # Also the inspector's LV2 view and the test host, both through lilv as hosts discover bundles.
 
 if (NOT TARGET Vantrel_LV2)
@@ -13,13 +14,19 @@ set (VANTREL_LV2_CLIENT_SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juc
 set_source_files_properties ("${VANTREL_LV2_CLIENT_SOURCE}"
     TARGET_DIRECTORY Vantrel_LV2
     PROPERTIES HEADER_FILE_ONLY TRUE)
-target_sources (Vantrel_LV2 PRIVATE formats/lv2/Lv2Client.cpp)
+target_sources (Vantrel_LV2 PRIVATE formats/lv2/Lv2Client.cpp formats/lv2/Lv2Entry.cpp)
+vantrel_strict_warnings (formats/lv2/Lv2Entry.cpp)
+# The framework's copy of the LV2 headers, on the module's include path, is not written for our
+# warning set: read as system headers there (a folder given both ways counts as a system one).
+set_property (SOURCE formats/lv2/Lv2Entry.cpp APPEND PROPERTY COMPILE_OPTIONS
+    -isystem "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/LV2_SDK/lv2")
 vantrel_waiting_message_thread (Vantrel_LV2 "${CMAKE_CURRENT_SOURCE_DIR}/formats/lv2/Lv2Client.cpp")
 
 # Vantrel.so, as in the other bundles, not the library-style name the framework leaves it.
 set_target_properties (Vantrel_LV2 PROPERTIES PREFIX "")
 
-# Only the two descriptor entry points; the framework's helper needs nothing else.
+# Only the two descriptor entry points (ours; the framework's are renamed and stay inside); the
+# framework's helper needs nothing else.
 vantrel_module_exports (Vantrel_LV2 Lv2ModuleExportsOnlyItsDescriptors lv2_descriptor lv2ui_descriptor)
 
 # The bundle folder: the module library and the Turtle files written next to it.

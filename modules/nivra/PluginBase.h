@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BypassDelay.h"
+#include "ConstructionRecord.h"
 #include "FormatName.h"
 #include "ParameterState.h"
 #include "Utf8.h"
@@ -35,6 +36,7 @@ public:
                                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
         , parameterState (*this, "Parameters", collectParameters())
     {
+        lastProcessorConstructedOnThisThread() = this;
     }
 
     ~PluginBase() override = default;

@@ -139,3 +139,33 @@ TEST_F (Lv2Process, InstancesKeepTheirOwnDelay)
     first.run (64);
     EXPECT_EQ (first.latency(), 431);
 }
+
+TEST_F (Lv2Process, APatchSetWithoutANumberChangesNothing)
+{
+    Instance instance (world, 48000.0);
+    instance.run (64);
+
+    for (const float value : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()})
+    {
+        fillAwkward (instance, 512, 3);
+        instance.run (512, value);
+        expectPassedThrough (instance, 512, "with the message");
+        // A save applies whatever the host has sent before it: nothing here.
+        EXPECT_EQ (xmlAttribute (stateXml (instance.storeStateText()), "PARAM", "value"), "1000.0") << value;
+        instance.run (64);
+        EXPECT_EQ (instance.latency(), 48000) << value;
+    }
+}
+
+TEST_F (Lv2Process, TheLastOfSeveralQuickChangesWins)
+{
+    // Sent faster than the message thread applies them: an older value must not land last.
+    Instance instance (world, 48000.0);
+    for (const float delayMs : {100.0f, 700.0f, 3.0f, 250.0f, 40.0f})
+        instance.run (64, delayMs);
+
+    EXPECT_EQ (instance.runUntilLatency (1920), 1920);
+    instance.run (64);
+    EXPECT_EQ (instance.latency(), 1920);
+    EXPECT_EQ (xmlAttribute (stateXml (instance.storeStateText()), "PARAM", "value"), "40.0");
+}

@@ -7,6 +7,7 @@
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,7 +112,7 @@ const LilvNode* World::uri (const std::string& text)
 }
 
 //==============================================================================
-Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn)
+Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, uint32_t bufferFrames)
     : world (worldIn)
     , maxBlock (maxBlockIn)
     , maxBlockValue (static_cast<int32_t> (maxBlockIn))
@@ -146,6 +147,10 @@ Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn)
     patchValue = urids.map (LV2_PATCH__value);
     delayParameter = urids.map (delayParameterUri().c_str());
     atomChunk = urids.map (LV2_ATOM__Chunk);
+    atomSequence = urids.map (LV2_ATOM__Sequence);
+    atomObject = urids.map (LV2_ATOM__Object);
+    atomUrid = urids.map (LV2_ATOM__URID);
+    atomFloat = urids.map (LV2_ATOM__Float);
 
     instance = lilv_plugin_instantiate (plugin, sampleRate, features.data());
     if (instance == nullptr)
@@ -166,7 +171,7 @@ Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn)
         if (lilv_port_is_a (plugin, port, audio))
         {
             auto& list = isInput ? inputs : outputs;
-            list.emplace_back (maxBlock, 0.0f);
+            list.emplace_back (std::max (maxBlock, bufferFrames), 0.0f);
             buffer = list.back().data();
         }
         else if (lilv_port_is_a (plugin, port, atom))
@@ -230,6 +235,31 @@ void Instance::run (uint32_t frames, std::optional<float> delayMs)
     out->type = atomChunk;
 
     lilv_instance_run (instance, frames);
+}
+
+std::optional<std::vector<std::pair<std::string, float>>> Instance::patchSetsOut()
+{
+    const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (atomOut);
+    if (sequence->atom.type != atomSequence || sequence->atom.size < sizeof (LV2_Atom_Sequence_Body) || sequence->atom.size > sizeof (atomOut) - sizeof (LV2_Atom))
+        return std::nullopt;
+
+    std::vector<std::pair<std::string, float>> found;
+    LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+    {
+        if (event->body.type != atomObject)
+            continue;
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+        if (object->body.otype != patchSet)
+            continue;
+        const LV2_Atom* property = nullptr;
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
+        if (property == nullptr || property->type != atomUrid || value == nullptr || value->type != atomFloat)
+            return std::nullopt;
+        const auto* uri = world.getUrids().unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
+        found.emplace_back (uri != nullptr ? uri : "", reinterpret_cast<const LV2_Atom_Float*> (value)->body);
+    }
+    return found;
 }
 
 int Instance::runUntilLatency (int expected, std::chrono::milliseconds timeout)

@@ -80,7 +80,9 @@ std::string bundleParent();
 class Instance
 {
 public:
-    Instance (World& world, double sampleRate, uint32_t maxBlock = 512);
+    /** The audio buffers hold bufferFrames (maxBlock when 0): more lets a test run blocks
+        longer than the host announced. */
+    Instance (World& world, double sampleRate, uint32_t maxBlock = 512, uint32_t bufferFrames = 0);
     ~Instance();
     Instance (const Instance&) = delete;
     Instance& operator= (const Instance&) = delete;
@@ -97,6 +99,10 @@ public:
     int setDelay (float delayMs, int expectedLatency);
 
     int latency() const { return static_cast<int> (latencyValue); }
+
+    /** The patch:Set messages the plug-in wrote to its atom output in the last block, as
+        (property URI, value); nullopt when the output is not a valid sequence. */
+    std::optional<std::vector<std::pair<std::string, float>>> patchSetsOut();
 
     std::vector<std::vector<float>> inputs, outputs;
     float enabled = 1.0f;
@@ -129,7 +135,8 @@ private:
     alignas (8) uint8_t atomOut[8192];
     float latencyValue = -1.0f;
     std::unique_ptr<LV2_Atom_Forge> forge;
-    LV2_URID patchSet = 0, patchProperty = 0, patchValue = 0, delayParameter = 0, atomChunk = 0;
+    LV2_URID patchSet = 0, patchProperty = 0, patchValue = 0, delayParameter = 0, atomChunk = 0, atomSequence = 0, atomObject = 0,
+             atomUrid = 0, atomFloat = 0;
     std::vector<float> controlValues;
 };
 

@@ -1,0 +1,622 @@
+// The module's LV2 entry points. They hand out the framework binding's descriptors with its
+// run callback replaced by ours: the binding's takes the processor's callback lock every block,
+// applies a host's parameter change on the audio thread (whose listeners lock and allocate) and
+// grows its buffer whenever a block is longer than the one before. Everything else (the
+// Turtle, state, the editor) is the framework's.
+
+#include <nivra/ConstructionRecord.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The framework binding's entry points, renamed where it is compiled (Lv2Client.cpp).
+extern "C" const LV2_Descriptor* vantrelFrameworkLv2Descriptor (uint32_t index);
+extern "C" const LV2UI_Descriptor* vantrelFrameworkLv2UiDescriptor (uint32_t index);
+
+namespace
+{
+// Set while a host's value is applied, so the plug-in does not echo it back to the host.
+thread_local bool applyingHostValue = false;
+
+const LV2_Feature* findFeature (const LV2_Feature* const* features, const char* uri)
+{
+    for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
+        if (std::strcmp ((*feature)->URI, uri) == 0)
+            return *feature;
+
+    return nullptr;
+}
+
+struct Urids
+{
+    explicit Urids (const LV2_URID_Map& map)
+        : sequence (map.map (map.handle, LV2_ATOM__Sequence))
+        , object (map.map (map.handle, LV2_ATOM__Object))
+        , blank (map.map (map.handle, LV2_ATOM__Blank))
+        , urid (map.map (map.handle, LV2_ATOM__URID))
+        , atomFloat (map.map (map.handle, LV2_ATOM__Float))
+        , atomDouble (map.map (map.handle, LV2_ATOM__Double))
+        , atomInt (map.map (map.handle, LV2_ATOM__Int))
+        , atomLong (map.map (map.handle, LV2_ATOM__Long))
+        , atomBool (map.map (map.handle, LV2_ATOM__Bool))
+        , patchSet (map.map (map.handle, LV2_PATCH__Set))
+        , patchSubject (map.map (map.handle, LV2_PATCH__subject))
+        , patchProperty (map.map (map.handle, LV2_PATCH__property))
+        , patchValue (map.map (map.handle, LV2_PATCH__value))
+        , stateChanged (map.map (map.handle, LV2_STATE__StateChanged))
+        , maxBlockLength (map.map (map.handle, LV2_BUF_SIZE__maxBlockLength))
+        , plugin (map.map (map.handle, JucePlugin_LV2URI))
+    {
+    }
+
+    /** A number in any of the atom types a host may send one as. */
+    std::optional<double> number (uint32_t type, uint32_t size, const void* body) const noexcept
+    {
+        if ((type == atomInt || type == atomBool) && size == sizeof (int32_t))
+            return *static_cast<const int32_t*> (body);
+        if (type == atomLong && size == sizeof (int64_t))
+            return static_cast<double> (*static_cast<const int64_t*> (body));
+        if (type == atomFloat && size == sizeof (float))
+            return *static_cast<const float*> (body);
+        if (type == atomDouble && size == sizeof (double))
+            return *static_cast<const double*> (body);
+        return {};
+    }
+
+    const LV2_URID sequence, object, blank, urid, atomFloat, atomDouble, atomInt, atomLong, atomBool;
+    const LV2_URID patchSet, patchSubject, patchProperty, patchValue, stateChanged, maxBlockLength;
+    const LV2_URID plugin;
+};
+
+/** One parameter's traffic in both directions, passed between threads through atomics. */
+struct ParameterSlot
+{
+    juce::AudioProcessorParameter* parameter = nullptr;
+    juce::RangedAudioParameter* ranged = nullptr;
+    LV2_URID urid = 0;
+    // From the host's patch:Set on the audio thread to the message thread.
+    std::atomic<float> hostValue {0.0f};
+    std::atomic<bool> hostPending {false};
+    // From a change the plug-in made itself (its editor, a state load) to the next block's output.
+    std::atomic<float> pluginValue {0.0f};
+    std::atomic<bool> pluginChanged {false};
+};
+
+class Plugin;
+
+/**
+    What the message thread's descriptor callback reaches: it may still run once after the
+    instance has unregistered it, so it holds this, not the instance, and the instance detaches
+    itself here under the lock before it goes.
+*/
+struct Mailbox
+{
+    explicit Mailbox (int fdIn) noexcept
+        : fd (fdIn)
+    {
+    }
+
+    ~Mailbox() { ::close (fd); }
+
+    Mailbox (const Mailbox&) = delete;
+    Mailbox& operator= (const Mailbox&) = delete;
+
+    const int fd;
+    std::mutex lock;
+    Plugin* owner = nullptr;
+};
+
+class Plugin final : private juce::AudioProcessorParameter::Listener, private juce::AudioProcessorListener
+{
+public:
+    Plugin (LV2_Handle frameworkHandleIn, juce::AudioProcessor& processorIn, const LV2_URID_Map& map, int maxBlock, std::shared_ptr<Mailbox> mailboxIn)
+        : frameworkHandle (frameworkHandleIn)
+        , processor (processorIn)
+        , urids (map)
+        , numInputs (processorIn.getTotalNumInputChannels())
+        , numOutputs (processorIn.getTotalNumOutputChannels())
+        , audioInputs (static_cast<size_t> (numInputs), nullptr)
+        , audioOutputs (static_cast<size_t> (numOutputs), nullptr)
+        , audio (std::max (numInputs, numOutputs), maxBlock)
+        , mailbox (std::move (mailboxIn))
+    {
+        lv2_atom_forge_init (&forge, const_cast<LV2_URID_Map*> (&map));
+        audio.clear();
+
+        const auto& parameters = processor.getParameters();
+        slots = std::make_unique<ParameterSlot[]> (static_cast<size_t> (parameters.size()));
+        numSlots = static_cast<size_t> (parameters.size());
+
+        for (size_t i = 0; i < numSlots; ++i)
+        {
+            auto& slot = slots[i];
+            slot.parameter = parameters[static_cast<int> (i)];
+            slot.ranged = dynamic_cast<juce::RangedAudioParameter*> (slot.parameter);
+
+            // The IRI the framework's Turtle gives the parameter: the plug-in's URI, a colon
+            // and the escaped parameter ID.
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (slot.parameter))
+            {
+                const auto iri = juce::String (JucePlugin_LV2URI) + ":" + juce::URL::addEscapeChars (withId->paramID, true);
+                slot.urid = map.map (map.handle, iri.toRawUTF8());
+            }
+
+            slot.parameter->addListener (this);
+        }
+
+        processor.addListener (this);
+
+        mailbox->owner = this;
+        juce::LinuxEventLoop::registerFdCallback (mailbox->fd, [box = mailbox] (int)
+                                                  { deliver (*box); });
+        // The framework's message thread may be asleep on the descriptors it knew before; a
+        // message wakes it, and it watches ours from its next wait on.
+        juce::MessageManager::callAsync ([] {});
+    }
+
+    ~Plugin() override
+    {
+        juce::LinuxEventLoop::unregisterFdCallback (mailbox->fd);
+
+        {
+            const std::lock_guard<std::mutex> detach (mailbox->lock);
+            mailbox->owner = nullptr;
+        }
+
+        processor.removeListener (this);
+        for (size_t i = 0; i < numSlots; ++i)
+            slots[i].parameter->removeListener (this);
+    }
+
+    Plugin (const Plugin&) = delete;
+    Plugin& operator= (const Plugin&) = delete;
+
+    LV2_Handle getFrameworkHandle() const noexcept { return frameworkHandle; }
+
+    void connect (uint32_t port, void* data) noexcept
+    {
+        const auto inputs = static_cast<uint32_t> (numInputs);
+        const auto firstControl = inputs + static_cast<uint32_t> (numOutputs);
+
+        if (port < inputs)
+            audioInputs[port] = static_cast<const float*> (data);
+        else if (port < firstControl)
+            audioOutputs[port - inputs] = static_cast<float*> (data);
+        // The framework's port order after the audio: atom in, atom out, latency, free-wheeling, enabled.
+        else if (port == firstControl)
+            atomIn = static_cast<const LV2_Atom_Sequence*> (data);
+        else if (port == firstControl + 1)
+            atomOut = static_cast<LV2_Atom_Sequence*> (data);
+        else if (port == firstControl + 2)
+            latency = static_cast<float*> (data);
+        else if (port == firstControl + 3)
+            freeWheeling = static_cast<const float*> (data);
+        else if (port == firstControl + 4)
+            enabled = static_cast<const float*> (data);
+    }
+
+    /** The audio thread: no allocation, no lock, no call that may block. */
+    void run (uint32_t frames) noexcept
+    {
+        readHostChanges();
+
+        const auto isFreeWheeling = freeWheeling != nullptr && *freeWheeling > 0.5f;
+        if (isFreeWheeling != wasFreeWheeling)
+        {
+            // An atomic store in the framework.
+            processor.setNonRealtime (isFreeWheeling);
+            wasFreeWheeling = isFreeWheeling;
+        }
+
+        processAudio (frames);
+        writePluginChanges();
+
+        if (latency != nullptr)
+            *latency = static_cast<float> (processor.getLatencySamples());
+    }
+
+    /** Applies the values hosts have sent and the message thread has not yet: on the message
+        thread when woken, and before a state is saved or restored, which must see them. */
+    static void applyHostValues (Mailbox& box)
+    {
+        const std::lock_guard<std::mutex> applying (box.lock);
+
+        if (box.owner == nullptr)
+            return;
+
+        const juce::ScopedValueSetter<bool> fromHost (applyingHostValue, true);
+        auto& self = *box.owner;
+
+        for (size_t i = 0; i < self.numSlots; ++i)
+        {
+            auto& slot = self.slots[i];
+
+            if (!slot.hostPending.exchange (false, std::memory_order_acquire))
+                continue;
+
+            const auto value = slot.hostValue.load (std::memory_order_relaxed);
+            const auto normalised = slot.ranged != nullptr ? slot.ranged->convertTo0to1 (value) : juce::jlimit (0.0f, 1.0f, value);
+
+            if (normalised != slot.parameter->getValue())
+                slot.parameter->setValueNotifyingHost (normalised);
+        }
+    }
+
+    Mailbox& getMailbox() noexcept { return *mailbox; }
+
+private:
+    static void deliver (Mailbox& box)
+    {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto bytes = ::read (box.fd, &count, sizeof (count));
+        applyHostValues (box);
+    }
+
+    void readHostChanges() noexcept
+    {
+        if (atomIn == nullptr || atomIn->atom.type != urids.sequence)
+            return;
+
+        auto anyChange = false;
+
+        for (auto* event = lv2_atom_sequence_begin (&atomIn->body); !lv2_atom_sequence_is_end (&atomIn->body, atomIn->atom.size, event);
+             event = lv2_atom_sequence_next (event))
+        {
+            if (event->body.type != urids.object && event->body.type != urids.blank)
+                continue;
+
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+            if (object->body.otype != urids.patchSet)
+                continue;
+
+            const LV2_Atom* subject = nullptr;
+            const LV2_Atom* property = nullptr;
+            const LV2_Atom* value = nullptr;
+            lv2_atom_object_get (object, urids.patchSubject, &subject, urids.patchProperty, &property, urids.patchValue, &value, 0);
+
+            // Without a subject the message is meant for the plug-in itself.
+            if (subject != nullptr && (subject->type != urids.urid || reinterpret_cast<const LV2_Atom_URID*> (subject)->body != urids.plugin))
+                continue;
+            if (property == nullptr || property->type != urids.urid || value == nullptr)
+                continue;
+
+            const auto number = urids.number (value->type, value->size, value + 1);
+            if (!number.has_value() || !std::isfinite (*number))
+                continue;
+
+            const auto key = reinterpret_cast<const LV2_Atom_URID*> (property)->body;
+            for (size_t i = 0; i < numSlots; ++i)
+            {
+                if (slots[i].urid != key)
+                    continue;
+
+                // Within float's range first: a larger double has no float to convert to.
+                constexpr auto largest = static_cast<double> (std::numeric_limits<float>::max());
+                slots[i].hostValue.store (static_cast<float> (juce::jlimit (-largest, largest, *number)), std::memory_order_relaxed);
+                slots[i].hostPending.store (true, std::memory_order_release);
+                anyChange = true;
+            }
+        }
+
+        if (anyChange)
+        {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const auto bytes = ::write (mailbox->fd, &one, sizeof (one));
+        }
+    }
+
+    void processAudio (uint32_t frames) noexcept
+    {
+        const auto isEnabled = enabled == nullptr || *enabled > 0.5f;
+        const auto room = static_cast<uint32_t> (audio.getNumSamples());
+
+        // No callback lock around the processor: nothing in this module suspends processing,
+        // and the binding's run, the only other taker, is never called. Blocks longer than the
+        // host announced are processed in pieces the processor was prepared for.
+        for (uint32_t done = 0; done < frames;)
+        {
+            const auto length = std::min (frames - done, room);
+
+            for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+            {
+                auto* destination = audio.getWritePointer (channel);
+                const auto* source = channel < numInputs ? audioInputs[static_cast<size_t> (channel)] : nullptr;
+
+                if (source != nullptr)
+                    std::copy (source + done, source + done + length, destination);
+                else
+                    std::fill (destination, destination + length, 0.0f);
+            }
+
+            // A view of the first frames of the preallocated buffer: no allocation for the
+            // few channels the processor has.
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), static_cast<int> (length));
+
+            if (isEnabled)
+                processor.processBlock (block, midi);
+            else
+                processor.processBlockBypassed (block, midi);
+
+            for (int channel = 0; channel < numOutputs; ++channel)
+            {
+                if (auto* destination = audioOutputs[static_cast<size_t> (channel)])
+                {
+                    const auto* source = block.getReadPointer (channel);
+                    std::copy (source, source + length, destination + done);
+                }
+            }
+
+            done += length;
+        }
+    }
+
+    void writePluginChanges() noexcept
+    {
+        if (atomOut == nullptr)
+            return;
+
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomOut), atomOut->atom.size);
+
+        LV2_Atom_Forge_Frame sequence;
+        if (lv2_atom_forge_sequence_head (&forge, &sequence, 0) == 0)
+            return;
+
+        for (size_t i = 0; i < numSlots; ++i)
+        {
+            auto& slot = slots[i];
+
+            if (!slot.pluginChanged.exchange (false, std::memory_order_acquire))
+                continue;
+
+            LV2_Atom_Forge_Frame object;
+            const auto written = lv2_atom_forge_frame_time (&forge, 0) != 0 && lv2_atom_forge_object (&forge, &object, 0, urids.patchSet) != 0 && lv2_atom_forge_key (&forge, urids.patchProperty) != 0 && lv2_atom_forge_urid (&forge, slot.urid) != 0 && lv2_atom_forge_key (&forge, urids.patchValue) != 0 && lv2_atom_forge_float (&forge, slot.pluginValue.load (std::memory_order_relaxed)) != 0;
+
+            if (!written)
+            {
+                // No room left: the change goes out with a later block.
+                slot.pluginChanged.store (true, std::memory_order_relaxed);
+                lv2_atom_forge_pop (&forge, &sequence);
+                return;
+            }
+
+            lv2_atom_forge_pop (&forge, &object);
+        }
+
+        if (stateChanged.exchange (false, std::memory_order_acquire))
+        {
+            LV2_Atom_Forge_Frame object;
+            if (lv2_atom_forge_frame_time (&forge, 0) != 0 && lv2_atom_forge_object (&forge, &object, 0, urids.stateChanged) != 0)
+                lv2_atom_forge_pop (&forge, &object);
+            else
+                stateChanged.store (true, std::memory_order_relaxed);
+        }
+
+        lv2_atom_forge_pop (&forge, &sequence);
+    }
+
+    void parameterValueChanged (int index, float normalised) override
+    {
+        if (applyingHostValue || index < 0 || static_cast<size_t> (index) >= numSlots)
+            return;
+
+        auto& slot = slots[static_cast<size_t> (index)];
+        slot.pluginValue.store (slot.ranged != nullptr ? slot.ranged->convertFrom0to1 (normalised) : normalised, std::memory_order_relaxed);
+        slot.pluginChanged.store (true, std::memory_order_release);
+    }
+
+    void parameterGestureChanged (int, bool) override {}
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        // Parameters travel as patch:Set, the latency through its port: a host learns of any
+        // other change to the saved state this way.
+        if (details.nonParameterStateChanged)
+            stateChanged.store (true, std::memory_order_release);
+    }
+
+    const LV2_Handle frameworkHandle;
+    juce::AudioProcessor& processor;
+    const Urids urids;
+    const int numInputs, numOutputs;
+
+    std::vector<const float*> audioInputs;
+    std::vector<float*> audioOutputs;
+    const LV2_Atom_Sequence* atomIn = nullptr;
+    LV2_Atom_Sequence* atomOut = nullptr;
+    float* latency = nullptr;
+    const float* freeWheeling = nullptr;
+    const float* enabled = nullptr;
+
+    juce::AudioBuffer<float> audio;
+    // The processor takes no MIDI: this stays empty and never allocates.
+    juce::MidiBuffer midi;
+    LV2_Atom_Forge forge {};
+    bool wasFreeWheeling = false;
+
+    std::unique_ptr<ParameterSlot[]> slots;
+    size_t numSlots = 0;
+    std::atomic<bool> stateChanged {false};
+
+    const std::shared_ptr<Mailbox> mailbox;
+};
+
+Plugin& plugin (LV2_Handle handle) noexcept { return *static_cast<Plugin*> (handle); }
+
+const LV2_Descriptor& framework() noexcept { return *vantrelFrameworkLv2Descriptor (0); }
+
+LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bundlePath, const LV2_Feature* const* features)
+{
+    const auto& binding = framework();
+
+    // The framework creates the processor inside its instantiate, on this thread.
+    nivra::lastProcessorConstructedOnThisThread() = nullptr;
+    auto* handle = binding.instantiate (&binding, sampleRate, bundlePath, features);
+    auto* processor = std::exchange (nivra::lastProcessorConstructedOnThisThread(), nullptr);
+
+    if (handle == nullptr)
+        return nullptr;
+
+    // The binding has refused the instance unless the host gave a map and a maximum block length.
+    const auto* mapFeature = findFeature (features, LV2_URID__map);
+    const auto* optionsFeature = findFeature (features, LV2_OPTIONS__options);
+    std::optional<double> maxBlock;
+
+    if (mapFeature != nullptr && optionsFeature != nullptr)
+    {
+        const auto& map = *static_cast<const LV2_URID_Map*> (mapFeature->data);
+        const Urids urids (map);
+
+        for (const auto* option = static_cast<const LV2_Options_Option*> (optionsFeature->data); option != nullptr && option->key != 0; ++option)
+            if (option->key == urids.maxBlockLength && option->value != nullptr)
+                maxBlock = urids.number (option->type, option->size, option->value);
+    }
+
+    const auto wakeFd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
+
+    if (processor != nullptr && maxBlock.has_value() && *maxBlock >= 1.0 && wakeFd >= 0)
+    {
+        try
+        {
+            auto mailbox = std::make_shared<Mailbox> (wakeFd);
+            // The framework prepared the processor for this length; longer blocks go in pieces.
+            const auto room = static_cast<int> (std::min (*maxBlock, 65536.0));
+            return new Plugin (handle, *processor, *static_cast<const LV2_URID_Map*> (mapFeature->data), room, std::move (mailbox));
+        }
+        catch (const std::exception&)
+        {
+            // Out of memory: no instance, as below.
+            binding.cleanup (handle);
+            return nullptr;
+        }
+    }
+
+    if (wakeFd >= 0)
+        ::close (wakeFd);
+    binding.cleanup (handle);
+    return nullptr;
+}
+
+void connectPort (LV2_Handle handle, uint32_t port, void* data)
+{
+    plugin (handle).connect (port, data);
+    framework().connect_port (plugin (handle).getFrameworkHandle(), port, data);
+}
+
+void activate (LV2_Handle handle) { framework().activate (plugin (handle).getFrameworkHandle()); }
+
+void run (LV2_Handle handle, uint32_t frames) { plugin (handle).run (frames); }
+
+void deactivate (LV2_Handle handle) { framework().deactivate (plugin (handle).getFrameworkHandle()); }
+
+void cleanup (LV2_Handle handle)
+{
+    auto* instance = &plugin (handle);
+    auto* frameworkHandle = instance->getFrameworkHandle();
+    // Ours first: it leaves the processor and the message thread before they go.
+    delete instance;
+    framework().cleanup (frameworkHandle);
+}
+
+const LV2_State_Interface* frameworkState()
+{
+    return static_cast<const LV2_State_Interface*> (framework().extension_data (LV2_STATE__interface));
+}
+
+LV2_State_Status saveState (LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t flags, const LV2_Feature* const* features)
+{
+    // A value the host sent just before is part of what it saves.
+    Plugin::applyHostValues (plugin (handle).getMailbox());
+    return frameworkState()->save (plugin (handle).getFrameworkHandle(), store, state, flags, features);
+}
+
+LV2_State_Status restoreState (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t flags, const LV2_Feature* const* features)
+{
+    // Applied first, so that a value sent before the restore cannot land after it.
+    Plugin::applyHostValues (plugin (handle).getMailbox());
+    return frameworkState()->restore (plugin (handle).getFrameworkHandle(), retrieve, state, flags, features);
+}
+
+const void* extensionData (const char* uri)
+{
+    // The state interface is handed our instance; everything else takes no instance.
+    static const LV2_State_Interface state {saveState, restoreState};
+
+    if (std::strcmp (uri, LV2_STATE__interface) == 0)
+        return frameworkState() != nullptr ? &state : nullptr;
+
+    return framework().extension_data (uri);
+}
+
+LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, const char* bundlePath, LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
+{
+    // The host gives the editor our instance; the framework's editor wants its own.
+    std::vector<LV2_Feature> copies;
+    for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
+    {
+        copies.push_back (**feature);
+        if (std::strcmp (copies.back().URI, LV2_INSTANCE_ACCESS_URI) == 0 && copies.back().data != nullptr)
+            copies.back().data = plugin (copies.back().data).getFrameworkHandle();
+    }
+
+    std::vector<const LV2_Feature*> list;
+    for (const auto& feature : copies)
+        list.push_back (&feature);
+    list.push_back (nullptr);
+
+    const auto* ui = vantrelFrameworkLv2UiDescriptor (0);
+    return ui->instantiate (ui, pluginUri, bundlePath, write, controller, widget, list.data());
+}
+} // namespace
+
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+{
+    if (index != 0 || vantrelFrameworkLv2Descriptor (0) == nullptr)
+        return nullptr;
+
+    static const LV2_Descriptor descriptor {framework().URI, instantiate, connectPort, activate, run, deactivate, cleanup, extensionData};
+    return &descriptor;
+}
+
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
+{
+    const auto* ui = vantrelFrameworkLv2UiDescriptor (index);
+    if (ui == nullptr)
+        return nullptr;
+
+    static const LV2UI_Descriptor descriptor = [ui]
+    {
+        auto ours = *ui;
+        ours.instantiate = instantiateUi;
+        return ours;
+    }();
+    return &descriptor;
+}
