@@ -16,7 +16,8 @@ foreach (name
         "RunLoops/ClapAtRest.TheHostAndTheModulesLoopsSleepBetweenMessages/timers"
         "RunLoops/ClapAtRest.TheHostAndTheModulesLoopsSleepBetweenMessages/none"
         "Lv2AtRest.AnInstanceBetweenBlocksLetsTheProcessSleepAndStillTakesChanges")
-    if (name IN_LIST discovered)
+    list (FIND discovered "${name}" index)
+    if (NOT index EQUAL -1)
         set_tests_properties ("${name}" PROPERTIES RUN_SERIAL TRUE)
     endif()
 endforeach()
