@@ -1,5 +1,5 @@
 // The CLAP module at rest, per run loop its host lends it: how often the host's and the
-// module's threads wake up a second (counter wakeups_per_s) against the same sleeping host
+// module's threads wake up a second (counter wakeUpsPerSecond) against the same sleeping host
 // with no instance, and how long a delay change on the audio thread takes to reach the host's
 // latency->changed() while the host sleeps.
 
@@ -75,7 +75,7 @@ void measureIdle (benchmark::State& state, bool withInstance)
 
         // What the activation set off is over well within this.
         std::this_thread::sleep_for (std::chrono::milliseconds (300));
-        state.counters["wakeups_per_s"] = wakeupsOfThreadsSince (earlier, std::chrono::milliseconds (3000));
+        state.counters["wakeUpsPerSecond"] = wakeupsOfThreadsSince (earlier, std::chrono::milliseconds (3000));
     }
 }
 
