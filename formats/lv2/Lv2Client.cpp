@@ -7,3 +7,21 @@
 #include <juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp>
 #undef lv2_descriptor
 #undef lv2ui_descriptor
+
+namespace vantrel::lv2
+{
+/** What the framework's instance needs to run: the framework and its message thread. Held
+    across a cleanup, so that the last instance stops neither while its processor is being
+    destroyed under the message thread's lock. */
+std::shared_ptr<void> holdFramework()
+{
+    struct Hold
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+        // Declared last, so it stops before the framework shuts down, as in the binding.
+        juce::SharedResourcePointer<juce::MessageThread> messageThread;
+    };
+
+    return std::make_shared<Hold>();
+}
+} // namespace vantrel::lv2

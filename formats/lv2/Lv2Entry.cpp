@@ -40,6 +40,12 @@
 extern "C" const LV2_Descriptor* vantrelFrameworkLv2Descriptor (uint32_t index);
 extern "C" const LV2UI_Descriptor* vantrelFrameworkLv2UiDescriptor (uint32_t index);
 
+namespace vantrel::lv2
+{
+// In the binding's source: keeps the framework and its message thread running while held.
+std::shared_ptr<void> holdFramework();
+} // namespace vantrel::lv2
+
 namespace
 {
 // Set while a host's value is applied, so the plug-in does not echo it back to the host.
@@ -171,6 +177,7 @@ public:
             slot.parameter->addListener (this);
         }
 
+        reportedLatency = processor.getLatencySamples();
         processor.addListener (this);
 
         mailbox->owner = this;
@@ -239,7 +246,7 @@ public:
         writePluginChanges();
 
         if (latency != nullptr)
-            *latency = static_cast<float> (processor.getLatencySamples());
+            *latency = static_cast<float> (reportedLatency.load (std::memory_order_relaxed));
     }
 
     /** Applies the values hosts have sent and the message thread has not yet: on the message
@@ -441,6 +448,10 @@ private:
         // other change to the saved state this way.
         if (details.nonParameterStateChanged)
             stateChanged.store (true, std::memory_order_release);
+
+        // Read here, on the thread that has just set it: the framework keeps it in a plain int.
+        if (details.latencyChanged)
+            reportedLatency.store (processor.getLatencySamples(), std::memory_order_relaxed);
     }
 
     const LV2_Handle frameworkHandle;
@@ -465,6 +476,7 @@ private:
     std::unique_ptr<ParameterSlot[]> slots;
     size_t numSlots = 0;
     std::atomic<bool> stateChanged {false};
+    std::atomic<int> reportedLatency {0};
 
     const std::shared_ptr<Mailbox> mailbox;
 };
@@ -541,6 +553,14 @@ void cleanup (LV2_Handle handle)
 {
     auto* instance = &plugin (handle);
     auto* frameworkHandle = instance->getFrameworkHandle();
+
+    // The host's thread takes the processor apart while the message thread may be running one
+    // of its updates (a restore on a host thread posts one); under the message thread's lock it
+    // is not. Held until the lock is released, the last instance stops the message thread and
+    // the framework only then.
+    const auto hold = vantrel::lv2::holdFramework();
+    const juce::MessageManagerLock lock;
+
     // Ours first: it leaves the processor and the message thread before they go.
     delete instance;
     framework().cleanup (frameworkHandle);

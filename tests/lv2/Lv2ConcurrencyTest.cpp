@@ -81,3 +81,29 @@ TEST (Lv2Concurrency, RunAndDelayChangesWhileStateIsSavedAndRestored)
     const auto preset = xmlAttribute (xml, "Parameters", "preset");
     EXPECT_TRUE (preset == "2" || preset == "4") << xml;
 }
+
+// A host removing instances right after a delay change or a restore: the message thread is
+// still applying the change to the processor while the host's thread destroys it.
+TEST (Lv2Concurrency, InstancesRemovedWhileTheirChangeIsAppliedLeaveTheModuleSound)
+{
+    World world;
+    std::string restored;
+    {
+        Instance source (world, 48000.0, 256);
+        ASSERT_EQ (source.setDelay (120.0f, 5760), 5760);
+        restored = source.storeStateText();
+    }
+
+    const auto key = pluginUri() + ":StateString";
+    for (int round = 0; round < 150; ++round)
+    {
+        Instance instance (world, 48000.0, 256);
+        if (round % 2 == 0)
+            instance.run (256, static_cast<float> (1 + round % 999));
+        else
+            EXPECT_EQ (instance.restoreProperty (key, LV2_ATOM__String, stateValue (restored)), LV2_STATE_SUCCESS);
+    }
+
+    Instance last (world, 48000.0, 256);
+    EXPECT_EQ (last.setDelay (9.0f, 431), 431);
+}
