@@ -36,27 +36,6 @@ std::set<std::string> currentThreads()
     return ids;
 }
 
-/** Wake-ups a second of the threads that are not in earlier: the host's and the module's, not
-    the benchmark program's own. */
-double wakeupsOfThreadsSince (const std::set<std::string>& earlier, std::chrono::milliseconds window)
-{
-    const auto switches = [&]
-    {
-        std::uint64_t total = 0;
-        for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
-            if (earlier.count (task.path().filename().string()) == 0)
-                total += processWakeups::switchesOf (task.path());
-        return total;
-    };
-
-    const auto before = switches();
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for (window);
-    const auto after = switches();
-    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    return after >= before ? static_cast<double> (after - before) / seconds.count() : 0.0;
-}
-
 void measureIdle (benchmark::State& state, bool withInstance)
 {
     const auto offers = offersFor (state.range (0));
@@ -75,7 +54,10 @@ void measureIdle (benchmark::State& state, bool withInstance)
 
         // What the activation set off is over well within this.
         std::this_thread::sleep_for (std::chrono::milliseconds (300));
-        state.counters["wakeUpsPerSecond"] = wakeupsOfThreadsSince (earlier, std::chrono::milliseconds (3000));
+        // The host's and the module's threads, not the benchmark program's own.
+        const auto startedSince = [&earlier] (const std::string& task)
+        { return earlier.count (task) == 0; };
+        state.counters["wakeUpsPerSecond"] = processWakeups::perSecondOfThreads (startedSince, std::chrono::milliseconds (3000));
     }
 }
 

@@ -30,12 +30,7 @@ inspect="${build_dir}/vantrel-inspect"
 rm -rf "${work_dir}"
 mkdir -p "${work_dir}"
 
-failures=0
-pass() { echo "ok    $*"; }
-fail() {
-    echo "FAIL  $*"
-    failures=$((failures + 1))
-}
+source "${VANTREL_ROOT}/scripts/checks.sh"
 
 # expect_same <what> <expected file> <actual file>
 expect_same() {
@@ -94,12 +89,7 @@ fi
 
 field() { dpkg-deb --field "${deb}" "$1"; }
 while IFS='|' read -r key expected; do
-    actual="$(field "${key}")"
-    if [ "${actual}" = "${expected}" ]; then
-        pass "control field ${key}: ${actual:-(none)}"
-    else
-        fail "control field ${key}: '${actual}', expected '${expected}'"
-    fi
+    expect_equal "control field ${key}" "$(field "${key}")" "${expected}"
 done << EOF
 Package|${package}
 Version|${VANTREL_VERSION}
@@ -252,8 +242,4 @@ fi
 sed 's/^[0-9a-f]\{64\}  //' "${dist_dir}/SHA256SUMS" | LC_ALL=C sort > "${work_dir}/sums-files"
 expect_same "SHA256SUMS covers every file in dist/" "${work_dir}/dist-files" "${work_dir}/sums-files"
 
-if [ "${failures}" -ne 0 ]; then
-    echo "${failures} package checks failed"
-    exit 1
-fi
-echo "All package checks passed"
+finish_checks package

@@ -41,12 +41,7 @@ sed -e 's/^!define VANTREL_VERSION .*/!define VANTREL_VERSION "0.9.0"/' \
 "${VANTREL_ROOT}/scripts/package-windows.sh" --modules "${earlier_modules}" --identity "${earlier_identity}" \
     "${earlier_installer}" > /dev/null
 
-failures=0
-pass() { echo "ok    $*"; }
-fail() {
-    echo "FAIL  $*"
-    failures=$((failures + 1))
-}
+source "${VANTREL_ROOT}/scripts/checks.sh"
 
 # --- The installer's version resource --------------------------------------------------------------
 python3 "${VANTREL_ROOT}/tests/packaging/pe_version.py" "${installer}" > "${work_dir}/version" || true
@@ -125,13 +120,7 @@ expect_installed() {
     kilobytes="$(find "${vst3_dir}/${name}.vst3" "${clap_dir}/${name}.clap" -type f -printf '%s\n' |
         awk '{ sum += int(($1 + 1023) / 1024) } END { print sum }')"
     while IFS='|' read -r key expected; do
-        local actual
-        actual="$(registry_value "${key}")"
-        if [ "${actual}" = "${expected}" ]; then
-            pass "uninstall entry ${key}: ${actual}"
-        else
-            fail "uninstall entry ${key}: '${actual}', expected '${expected}'"
-        fi
+        expect_equal "uninstall entry ${key}" "$(registry_value "${key}")" "${expected}"
     done << EOF
 DisplayName|${name}
 DisplayVersion|${version}
@@ -218,8 +207,4 @@ else
     fail "the user's settings file is kept as it was"
 fi
 
-if [ "${failures}" -ne 0 ]; then
-    echo "${failures} installer checks failed"
-    exit 1
-fi
-echo "All installer checks passed"
+finish_checks installer

@@ -50,16 +50,17 @@ inline std::uint64_t switchesOf (const std::filesystem::path& task)
 }
 #endif
 
-/** Context switches of every thread of the process but the calling one. */
-inline std::uint64_t switchesOfOtherThreads()
+/** Context switches so far of the threads whose task id (their /proc/self/task folder's name)
+    the filter admits. */
+template <typename Admit>
+std::uint64_t switchesOfThreads ([[maybe_unused]] Admit&& admits)
 {
 #if defined(__linux__)
-    const auto self = std::to_string (static_cast<long> (::syscall (SYS_gettid)));
     std::uint64_t total = 0;
     std::error_code error;
 
     for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task", error))
-        if (task.path().filename() != self)
+        if (admits (task.path().filename().string()))
             total += switchesOf (task.path());
 
     return total;
@@ -68,18 +69,32 @@ inline std::uint64_t switchesOfOtherThreads()
 #endif
 }
 
-/** Wake-ups per second of every thread but the calling one, which sleeps through the
-    window. Threads that start or end inside the window are counted only while they live,
-    so measure a steady state. */
-inline double perSecondOfOtherThreads (std::chrono::milliseconds window = std::chrono::milliseconds (2000))
+/** Wake-ups per second of the threads the filter admits, over the window. Threads that start
+    or end inside the window are counted only while they live, so measure a steady state. */
+template <typename Admit>
+double perSecondOfThreads (Admit&& admits, std::chrono::milliseconds window)
 {
-    const auto before = switchesOfOtherThreads();
+    const auto before = switchesOfThreads (admits);
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for (window);
-    const auto after = switchesOfOtherThreads();
+    const auto after = switchesOfThreads (admits);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     return after >= before ? static_cast<double> (after - before) / elapsed.count() : 0.0;
 }
+
+/** Wake-ups per second of every thread but the calling one, which sleeps through the window. */
+inline double perSecondOfOtherThreads (std::chrono::milliseconds window = std::chrono::milliseconds (2000))
+{
+#if defined(__linux__)
+    const auto self = std::to_string (static_cast<long> (::syscall (SYS_gettid)));
+#else
+    const std::string self;
+#endif
+    return perSecondOfThreads ([&self] (const std::string& task)
+                               { return task != self; },
+                               window);
+}
+
 /** The fewest wake-ups per second of the other threads over up to the given number of
     windows, stopping at the first within allowedPerSecondAtRest. Another program drawing
     windows on a display the process shares (tests run side by side) wakes the framework's
