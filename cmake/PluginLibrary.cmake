@@ -42,6 +42,7 @@ set (VANTREL_OWN_SOURCES
     modules/nivra/ParameterState.h
     modules/nivra/ParameterState.cpp
     modules/nivra/PluginBase.h
+    modules/nivra/StateRestore.h
     modules/nivra/Utf8.h
     source/VantrelTest.h
     source/VantrelTest.cpp

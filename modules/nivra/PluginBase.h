@@ -4,6 +4,7 @@
 #include "ConstructionRecord.h"
 #include "FormatName.h"
 #include "ParameterState.h"
+#include "StateRestore.h"
 #include "Utf8.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -27,7 +28,7 @@ namespace nivra
     sampleRate), releaseResources, createEditor and processAudio.
 */
 template <typename Processor>
-class PluginBase : public juce::AudioProcessor, public FormatName
+class PluginBase : public juce::AudioProcessor, public FormatName, public StateRestore
 {
 public:
     PluginBase()
@@ -103,6 +104,17 @@ public:
     {
         if (auto xml = parseStateXml (data, sizeInBytes))
             restoreStateXml (*xml);
+    }
+
+    /** Hands a usable blob to setStateInformation, which a processor may override; a damaged
+        or foreign one changes nothing and is reported. */
+    bool restoreState (const void* data, size_t sizeInBytes) override
+    {
+        if (sizeInBytes > maximumStateBytes || parseStateXml (data, static_cast<int> (sizeInBytes)) == nullptr)
+            return false;
+
+        setStateInformation (data, static_cast<int> (sizeInBytes));
+        return true;
     }
 
     /** Mono to mono and stereo to stereo; only the main buses are looked at. */
