@@ -55,11 +55,12 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime}"
 
 # configure_and_build <build folder> <build type> [extra cmake arguments...]
+# VANTREL_JOBS caps the parallel compiles (all cores by default), for builds side by side.
 configure_and_build() {
     local dir="$1" type="$2"
     shift 2
     cmake -S "${VANTREL_ROOT}" -B "${dir}" -DCMAKE_BUILD_TYPE="${type}" "$@"
-    cmake --build "${dir}" --parallel "$(nproc)"
+    cmake --build "${dir}" --parallel "${VANTREL_JOBS:-$(nproc)}"
 }
 
 # The instrumented builds (see cmake/Sanitizers.cmake). The ASan + UBSan build also holds the

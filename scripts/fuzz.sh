@@ -23,7 +23,7 @@ fi
 install_packages "${VANTREL_BUILD_PACKAGES[@]}" "${VANTREL_TEST_PACKAGES[@]}"
 
 configure_asan > /dev/null
-cmake --build "${VANTREL_ASAN_DIR}" --parallel "$(nproc)" --target vantrel-fuzz-targets
+cmake --build "${VANTREL_ASAN_DIR}" --parallel "${VANTREL_JOBS:-$(nproc)}" --target vantrel-fuzz-targets
 
 manifests=()
 for manifest in "${VANTREL_ASAN_DIR}"/fuzz-targets/*.txt; do

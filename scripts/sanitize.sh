@@ -24,7 +24,7 @@ for stage in "${stages[@]}"; do
     case "${stage}" in
         asan)
             configure_asan
-            cmake --build "${VANTREL_ASAN_DIR}" --parallel "$(nproc)"
+            cmake --build "${VANTREL_ASAN_DIR}" --parallel "${VANTREL_JOBS:-$(nproc)}"
             run_ctest "${VANTREL_ASAN_DIR}" "$@"
             ;;
         tsan)
@@ -32,7 +32,7 @@ for stage in "${stages[@]}"; do
             # The LV2 module's test host too, where the binding runs on the host's threads.
             targets=(ConcurrencyTests)
             [ "$(uname -s)" = Linux ] && targets+=(Lv2HostTests)
-            cmake --build "${VANTREL_TSAN_DIR}" --parallel "$(nproc)" --target "${targets[@]}"
+            cmake --build "${VANTREL_TSAN_DIR}" --parallel "${VANTREL_JOBS:-$(nproc)}" --target "${targets[@]}"
             # A race report makes the program fail (halt_on_error), so the test fails with it.
             run_ctest "${VANTREL_TSAN_DIR}" -R '^(ConcurrentHostTest|Restores/HostThreadRestoreTest|Lv2Concurrency)\.'
             ;;

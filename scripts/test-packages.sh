@@ -16,7 +16,7 @@ work_dir="${VANTREL_ROOT}/build/package-test"
 
 # The same Release build as ./build.sh's, but only what the packages and their checks need.
 cmake -S "${VANTREL_ROOT}" -B "${build_dir}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-cmake --build "${build_dir}" --parallel "$(nproc)" --target vantrel-package-modules
+cmake --build "${build_dir}" --parallel "${VANTREL_JOBS:-$(nproc)}" --target vantrel-package-modules
 "${VANTREL_ROOT}/scripts/package.sh"
 
 source "${build_dir}/packaging/identity.sh"
