@@ -116,6 +116,9 @@ if (BUILD_TESTING)
         tests/aax/EffectDescriptionTest.cpp
         tests/aax/ParameterTest.cpp
         tests/aax/LatencyReportTest.cpp
+        tests/aax/LatencyCallbackTest.cpp
+        tests/helpers/Watchdog.h
+        tests/helpers/Watchdog.cpp
         tests/aax/ChunkTest.cpp
         tests/aax/BypassTest.cpp
         tests/aax/EditorWindowTest.cpp

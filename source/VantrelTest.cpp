@@ -17,6 +17,33 @@ bool isStoredPresetIndex (int index) noexcept
 }
 } // namespace
 
+/** Holds presetLock and marks this thread as its holder, so that the latency changes made
+    inside are announced once it is let go. */
+class VantrelTest::PairScope final
+{
+public:
+    explicit PairScope (VantrelTest& ownerIn)
+        : owner (ownerIn)
+        , lock (owner.presetLock)
+    {
+        if (owner.pairDepth++ == 0)
+            owner.pairHolder = std::this_thread::get_id();
+    }
+
+    ~PairScope()
+    {
+        if (--owner.pairDepth == 0)
+            owner.pairHolder = std::thread::id();
+    }
+
+    PairScope (const PairScope&) = delete;
+    PairScope& operator= (const PairScope&) = delete;
+
+private:
+    VantrelTest& owner;
+    const juce::ScopedLock lock;
+};
+
 VantrelTest::VantrelTest()
 {
     delayParameter = dynamic_cast<juce::AudioParameterInt*> (getParameterState().getParameter (delayParameterId));
@@ -52,9 +79,13 @@ void VantrelTest::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     // The delay is read under the lock: a change on the message thread either lands before it
     // or recomputes after it, never with the older delay winning.
-    const juce::ScopedLock writer (latencyLock);
-    preparedSampleRate = sampleRate;
-    updateLatency (delayParameter->get());
+    {
+        const juce::ScopedLock writer (latencyLock);
+        preparedSampleRate = sampleRate;
+        queueLatency (delayParameter->get());
+    }
+
+    announceQueued();
 }
 
 void VantrelTest::releaseResources()
@@ -88,16 +119,61 @@ int VantrelTest::delayToSamples (int delayMs, double sampleRate) noexcept
 
 void VantrelTest::updateLatency (int delayMs)
 {
-    const juce::ScopedLock writer (latencyLock);
+    {
+        const juce::ScopedLock writer (latencyLock);
+        queueLatency (delayMs);
+    }
+
+    announceQueued();
+}
+
+void VantrelTest::queueLatency (int delayMs)
+{
     const double rate = preparedSampleRate;
 
     if (!(rate > 0.0) || !std::isfinite (rate))
         return;
 
-    // setLatency announces only a change; the second announcement is unconditional,
-    // so a host always hears of a recomputation.
-    setLatency (delayToSamples (delayMs, rate));
-    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withLatencyChanged (true));
+    queuedLatencies.push_back (delayToSamples (delayMs, rate));
+}
+
+void VantrelTest::announceQueued()
+{
+    if (pairHolder.load() == std::this_thread::get_id())
+        return;
+
+    {
+        const juce::ScopedLock writer (latencyLock);
+
+        if (announcing || queuedLatencies.empty())
+            return;
+
+        announcing = true;
+    }
+
+    for (;;)
+    {
+        int samples = 0;
+
+        {
+            const juce::ScopedLock writer (latencyLock);
+
+            if (queuedLatencies.empty())
+            {
+                announcing = false;
+                return;
+            }
+
+            samples = queuedLatencies.front();
+            queuedLatencies.pop_front();
+        }
+
+        // Only the announcing call writes the stored latency, so the host reads each value in
+        // the order it was computed. setLatency announces only a change; the second
+        // announcement is unconditional, so a host always hears of a recomputation.
+        setLatency (samples);
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withLatencyChanged (true));
+    }
 }
 
 void VantrelTest::applyPreset (int index)
@@ -117,15 +193,19 @@ void VantrelTest::applyPreset (int index)
         const bool previous;
     };
 
-    const juce::ScopedLock pair (presetLock);
-    const ScopedLoading loading {presetLoading};
-    presetIndex = index;
+    {
+        const PairScope pair (*this);
+        const ScopedLoading loading {presetLoading};
+        presetIndex = index;
 
-    // On the message thread the change callback runs inside this assignment, while the
-    // flag still protects the index.
-    const auto delay = presetDelaysMs[static_cast<size_t> (index)];
-    if (delay != delayParameter->get())
-        *delayParameter = delay;
+        // On the message thread the change callback runs inside this assignment, while the
+        // flag still protects the index.
+        const auto delay = presetDelaysMs[static_cast<size_t> (index)];
+        if (delay != delayParameter->get())
+            *delayParameter = delay;
+    }
+
+    announceQueued();
 }
 
 void VantrelTest::delayChanged (float newDelayMs)
@@ -147,14 +227,13 @@ void VantrelTest::delayChanged (float newDelayMs)
         presetIndex = customPresetIndex;
 
     // The parameter, not the queued value: a change from another thread may have landed since.
-    const juce::ScopedLock writer (latencyLock);
     updateLatency (delayParameter->get());
 }
 
 //==============================================================================
 void VantrelTest::getStateInformation (juce::MemoryBlock& destData)
 {
-    const juce::ScopedLock pair (presetLock);
+    const PairScope pair (*this);
 
     if (auto xml = createStateXml())
     {
@@ -171,29 +250,34 @@ void VantrelTest::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
-    const juce::ScopedLock pair (presetLock);
+    {
+        const PairScope pair (*this);
 
-    // A value outside the table is kept as custom.
-    const auto stored = xml->getIntAttribute (presetAttribute, customPresetIndex);
-    const auto restoredIndex = isStoredPresetIndex (stored) ? stored : customPresetIndex;
+        // A value outside the table is kept as custom.
+        const auto stored = xml->getIntAttribute (presetAttribute, customPresetIndex);
+        const auto restoredIndex = isStoredPresetIndex (stored) ? stored : customPresetIndex;
 
-    // Set first as well, so that whatever reads the index on the delay's change (an open
-    // editor's posted update) sees the restored one, on whichever thread the host restores.
-    presetIndex = restoredIndex;
-    const auto delayBefore = delayParameter->get();
-    const auto earlierRestore = restoredDelay.exchange (anyRestoredDelay);
+        // Set first as well, so that whatever reads the index on the delay's change (an open
+        // editor's posted update) sees the restored one, on whichever thread the host restores.
+        presetIndex = restoredIndex;
+        const auto delayBefore = delayParameter->get();
+        const auto earlierRestore = restoredDelay.exchange (anyRestoredDelay);
 
-    restoreStateXml (*xml);
+        restoreStateXml (*xml);
 
-    // Pin the token to the restored delay for the callback still to come: on the message
-    // thread it has already run inside replaceState. With no change none comes, but an earlier
-    // restore's may still be on its way: it keeps its token.
-    const auto delayAfter = delayParameter->get();
-    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
-    restoredDelay = delayAfter == delayBefore ? earlierRestore : (onMessageThread ? noRestoredDelay : delayAfter);
+        // Pin the token to the restored delay for the callback still to come: on the message
+        // thread it has already run inside replaceState. With no change none comes, but an
+        // earlier restore's may still be on its way: it keeps its token.
+        const auto delayAfter = delayParameter->get();
+        const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+        restoredDelay = delayAfter == delayBefore ? earlierRestore : (onMessageThread ? noRestoredDelay : delayAfter);
 
-    // And again after replaceState: the stored index wins over any change made meanwhile.
-    presetIndex = restoredIndex;
+        // And again after replaceState: the stored index wins over any change made meanwhile.
+        presetIndex = restoredIndex;
+    }
+
+    // The latency the restore changed, told once the pair is whole and the lock let go.
+    announceQueued();
 }
 
 //==============================================================================

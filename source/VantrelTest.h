@@ -4,7 +4,9 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <optional>
+#include <thread>
 
 /** The identifier of the delay parameter, shared by the processor and the editor. */
 extern const juce::String delayParameterId;
@@ -48,7 +50,9 @@ public:
     void applyPreset (int index);
 
     /** Converts the delay to samples at the prepared rate and announces it to the host.
-        Callers on different threads take turns, so announcements reach the host one by one. */
+        Announcements reach the host one by one and in the order they were computed, with no
+        lock of ours held: while another call is announcing, on this thread or another, it
+        announces this one too, after its own. */
     void updateLatency (int delayMs);
 
     /** The delay in whole samples at the given rate; 0 for a rate that is not positive. */
@@ -62,7 +66,17 @@ public:
     std::atomic<double> preparedSampleRate {0.0};
 
 private:
+    class PairScope;
+
     void delayChanged (float newDelayMs);
+
+    /** The caller holds latencyLock: queues the latency for the delay at the prepared rate. */
+    void queueLatency (int delayMs);
+
+    /** Announces what is queued, in order, unless a call further up this thread's stack or
+        on another thread is announcing (it takes these too), or this thread holds presetLock
+        (its holder announces once it lets go). */
+    void announceQueued();
 
     // Held around everything that sets or reads the delay and the preset index as a pair: a
     // preset choice, a restore and a save. Each then sees the other's whole outcome, never the
@@ -70,10 +84,16 @@ private:
     // because a restore on the message thread runs the change callback inside itself.
     juce::CriticalSection presetLock;
 
-    // Serialises every writer of the framework's stored latency (host threads preparing, the
-    // message thread changing the delay); the audio thread never takes it. Recursive, because
-    // a host may prepare again from inside an announcement.
+    // The thread inside presetLock, and how deep; the depth is only touched under the lock.
+    std::atomic<std::thread::id> pairHolder {};
+    int pairDepth = 0;
+
+    // Held while a latency is computed and queued, never while it is announced: a host may
+    // take a lock of its own in its latency callback that it also holds while it calls us.
+    // The audio thread never takes it.
     juce::CriticalSection latencyLock;
+    std::deque<int> queuedLatencies;
+    bool announcing = false;
 
     // The delay a restore has just set, so that its own change callback, which comes later
     // when a host restores on another thread, keeps the restored preset. anyRestoredDelay

@@ -4,6 +4,8 @@
 #include "StateStream.h"
 #include "StoredState.h"
 
+#include <nivra/StateRestore.h>
+
 namespace vantrel::vst3
 {
 using namespace Steinberg;
@@ -24,12 +26,13 @@ namespace
     using Kind = HostCallScope::Kind;
 } // namespace
 
-ComponentGuard* ComponentGuard::wrap (Vst::IComponent* framework)
+ComponentGuard* ComponentGuard::wrap (Vst::IComponent* framework, juce::AudioProcessor* audioProcessor)
 {
     if (framework == nullptr)
         return nullptr;
 
     auto* guard = new ComponentGuard();
+    guard->audioProcessor = audioProcessor;
     guard->component = owned (framework);
     guard->processor = queryFramework<Vst::IAudioProcessor> (*framework);
     guard->units = queryFramework<Vst::IUnitInfo> (*framework);
@@ -151,9 +154,12 @@ tresult PLUGIN_API ComponentGuard::setState (IBStream* state)
 
     // The framework gets exactly the bytes that were checked, not a second read of the
     // host's stream.
-    const auto stored = StoredState::read (*state);
+    const auto stored = StoredState::read (*state, nivra::maximumStateBytes);
 
     if (!stored.has_value() || !stored->isWhole())
+        return kResultFalse;
+
+    if (audioProcessor != nullptr && !nivra::canRestoreState (*audioProcessor, stored->getBytes().data(), stored->processorBlobSize()))
         return kResultFalse;
 
     const IPtr<IBStream> checked = owned (static_cast<IBStream*> (new StateStream (stored->getBytes())));

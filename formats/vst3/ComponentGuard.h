@@ -6,6 +6,8 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <atomic>
 
 namespace vantrel::vst3
@@ -13,7 +15,8 @@ namespace vantrel::vst3
 /**
     The audio module as hosts see it: the framework's component behind a thin object that
     answers the same interfaces and forwards every call, except that a state from the host is
-    read whole and checked first. The framework trusts the length field of its own state
+    read whole, up to the bound on a state's size, and checked first: a state that is refused
+    or that the processor could not use changes nothing and is answered with kResultFalse. The framework trusts the length field of its own state
     trailer and reads outside the data when a damaged project gives it a wrong one.
 
     Calls outside processing are host calls in the sense of HostCallGate (HostCallScope):
@@ -32,8 +35,10 @@ class ComponentGuard final : public Steinberg::Vst::IComponent,
 {
 public:
     /** Wraps the framework's component, taking over one reference to it; null, releasing
-        it, if it lacks one of the interfaces forwarded here. */
-    static ComponentGuard* wrap (Steinberg::Vst::IComponent* framework);
+        it, if it lacks one of the interfaces forwarded here. The processor it made, if known,
+        is asked whether a state would take before the framework is given it, as the framework
+        cannot tell. */
+    static ComponentGuard* wrap (Steinberg::Vst::IComponent* framework, juce::AudioProcessor* processor);
 
     virtual ~ComponentGuard() = default;
 
@@ -84,6 +89,9 @@ public:
 
 private:
     ComponentGuard() = default;
+
+    /** The framework's processor, when the factory saw it made, for checking states. */
+    juce::AudioProcessor* audioProcessor = nullptr;
 
     std::atomic<Steinberg::uint32> refCount {1};
     Steinberg::IPtr<Steinberg::Vst::IComponent> component;

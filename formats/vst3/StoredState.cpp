@@ -175,22 +175,27 @@ namespace
     }
 } // namespace
 
-std::optional<StoredState> StoredState::read (IBStream& stream)
+std::optional<StoredState> StoredState::read (IBStream& stream, size_t maxSize)
 {
     if (stream.seek (0, IBStream::kIBSeekSet, nullptr) != kResultTrue)
         return {};
 
-    constexpr int32 pieceSize = 4096;
+    constexpr size_t pieceSize = 4096;
     std::vector<char> bytes;
 
-    for (;;)
+    // One byte past the bound tells an oversized state; the vector grows geometrically, so a
+    // host handing out one byte at a time costs no more than one handing out all at once.
+    const auto limit = maxSize + 1;
+
+    while (bytes.size() < limit)
     {
         const auto start = bytes.size();
-        bytes.resize (start + pieceSize);
+        const auto wanted = std::min (pieceSize, limit - start);
+        bytes.resize (start + wanted);
 
         int32 numRead = 0;
-        const auto status = stream.read (bytes.data() + start, pieceSize, &numRead);
-        const auto received = static_cast<size_t> (std::clamp (numRead, 0, pieceSize));
+        const auto status = stream.read (bytes.data() + start, static_cast<int32> (wanted), &numRead);
+        const auto received = std::min (static_cast<size_t> (std::max (numRead, 0)), wanted);
         bytes.resize (start + received);
 
         if (received == 0)
@@ -202,15 +207,29 @@ std::optional<StoredState> StoredState::read (IBStream& stream)
             return {};
         }
 
-        if (bytes.size() > maxSize)
-            return {};
-
         // Some hosts deliver their last piece with kResultFalse.
         if (status != kResultOk)
             break;
     }
 
+    if (bytes.size() > maxSize)
+        return {};
+
     return StoredState (std::move (bytes));
+}
+
+size_t StoredState::processorBlobSize() const
+{
+    const auto* data = bytes.data();
+    const auto size = bytes.size();
+    constexpr auto framingSize = separatorSize + lengthSize + trailerMarker.size();
+
+    if (!endsWithMarker (data, size) || size < framingSize)
+        return size;
+
+    const auto room = size - framingSize;
+    const auto privateSize = readLittleEndian (data + size - trailerMarker.size() - lengthSize, lengthSize);
+    return privateSize > room ? 0 : room - static_cast<size_t> (privateSize);
 }
 
 bool StoredState::isWhole() const

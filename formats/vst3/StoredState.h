@@ -20,13 +20,10 @@ namespace vantrel::vst3
 class StoredState final
 {
 public:
-    /** Far beyond any state of this plug-in; keeps a runaway host stream from exhausting memory. */
-    static constexpr size_t maxSize = 64 * 1024 * 1024;
-
     /** Reads the host's stream from its start, in pieces, as the framework does. Nothing if the
         stream cannot seek to its start, reports an error instead of data, or holds more than
-        maxSize bytes. */
-    static std::optional<StoredState> read (Steinberg::IBStream& stream);
+        maxSize bytes; then no more than maxSize + 1 bytes are asked of it. */
+    static std::optional<StoredState> read (Steinberg::IBStream& stream, size_t maxSize);
 
     /** True when the bytes are one processor blob, framed exactly as it is written, followed
         by nothing or by one complete trailer whose private data is a flat value tree the
@@ -34,6 +31,10 @@ public:
     bool isWhole() const;
 
     const std::vector<char>& getBytes() const noexcept { return bytes; }
+
+    /** The length of the leading processor blob of a whole state, the part the binding hands
+        to the processor. */
+    size_t processorBlobSize() const;
 
 private:
     explicit StoredState (std::vector<char> bytesIn)

@@ -2,11 +2,15 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <nivra/StateRestore.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <limits>
+#include <optional>
 
 namespace aaxtest
 {
@@ -18,10 +22,11 @@ namespace
     }
 
     /** A processor state as a saved project holds it. */
-    std::vector<char> stateBlob (int delayMs, const juce::String& preset, const char* rootTag = "Parameters")
+    std::vector<char> stateBlob (int delayMs, const std::optional<juce::String>& preset, const char* rootTag = "Parameters")
     {
         juce::XmlElement root (rootTag);
-        root.setAttribute ("preset", preset);
+        if (preset.has_value())
+            root.setAttribute ("preset", *preset);
         auto* parameter = root.createNewChildElement ("PARAM");
         parameter->setAttribute ("id", delayId);
         parameter->setAttribute ("value", delayMs);
@@ -185,31 +190,88 @@ TEST_F (ChunkTest, RestoringKeepsTheSavedPresetAndReportsTheNewLatency)
     EXPECT_NEAR (valueOf (*instance, delayId), 0.04, 1e-6);
 }
 
-TEST_F (ChunkTest, DamagedStateChunkChangesNothing)
+// A state the processor cannot use is refused and changes nothing; one it can use, whether
+// this version wrote it or an earlier one, is taken.
+TEST_F (ChunkTest, StateChunkIsTakenOrRefusedWhole)
+{
+    const auto valid = stateBlob (40, "2");
+    auto wrongMagic = valid;
+    std::memcpy (wrongMagic.data(), "XXXX", 4);
+    auto badName = valid;
+    const auto tag = std::search (badName.begin(), badName.end(), std::begin ("<PARAM"), std::end ("<PARAM") - 1);
+    ASSERT_NE (tag, badName.end());
+    tag[1] = '1'; // a tag name the framework's reader takes but its elements do not
+
+    struct Case
+    {
+        std::string what;
+        std::vector<char> bytes;
+        Result result;
+        int delayAfter;
+    };
+
+    std::vector<Case> cases {
+        {"only the magic", {'V', 'C', '2', '!'}, Result::invalidData, 120},
+        {"noise", std::vector<char> (64, '\x7f'), Result::invalidData, 120},
+        {"wrong magic", wrongMagic, Result::invalidData, 120},
+        {"another root", stateBlob (40, "2", "Settings"), Result::invalidData, 120},
+        {"a tag name starting with a digit", badName, Result::invalidData, 120},
+        {"the valid state", valid, Result::ok, 40},
+        {"without its last byte", {valid.begin(), valid.end() - 1}, Result::ok, 40},
+        {"without a preset, as an earlier version wrote", stateBlob (300, {}), Result::ok, 300},
+    };
+
+    // Every shorter truncation restores nothing.
+    for (size_t length = 0; length + 1 < valid.size(); ++length)
+        cases.push_back ({"cut to " + std::to_string (length) + " bytes", {valid.begin(), valid.begin() + static_cast<long> (length)}, Result::invalidData, 120});
+
+    for (const auto& c : cases)
+    {
+        auto instance = createInstance();
+        setDelay (*instance, 120);
+        waitForMessageThread(); // the change marks the preset custom there
+        const auto before = readChunk (*instance, stateChunk);
+
+        EXPECT_EQ (writeChunk (*instance, stateChunk, c.bytes), c.result) << c.what;
+        waitForMessageThread();
+        EXPECT_NEAR (valueOf (*instance, delayId), c.delayAfter / 1000.0, 1e-6) << c.what;
+
+        if (c.result != Result::ok)
+        {
+            EXPECT_EQ (readChunk (*instance, stateChunk), before) << c.what << ": a refused state changes nothing";
+        }
+    }
+}
+
+TEST_F (ChunkTest, StateChunkPastTheBoundIsRefusedUnread)
 {
     auto instance = createInstance();
     setDelay (*instance, 120);
-    waitForMessageThread(); // the change marks the preset custom there
+    waitForMessageThread();
     const auto before = readChunk (*instance, stateChunk);
 
-    auto wrongMagic = before;
-    std::memcpy (wrongMagic.data(), "XXXX", 4);
+    // The size claims more than the buffer holds: reading any of it would be caught by the
+    // address sanitizer, so a refusal that reads nothing is the only one that passes there.
+    const auto valid = stateBlob (40, "2");
+    EXPECT_EQ (instance->setChunk (stateChunk, valid.data(), static_cast<std::uint32_t> (nivra::maximumStateBytes + 1)), Result::invalidData);
+    EXPECT_EQ (readChunk (*instance, stateChunk), before);
 
-    const std::pair<const char*, std::vector<char>> cases[] {
-        {"only the magic", {'V', 'C', '2', '!'}},
-        {"noise", std::vector<char> (64, '\x7f')},
-        {"wrong magic", wrongMagic},
-        {"another root", stateBlob (40, "2", "Settings")},
-    };
+    // At the bound itself a state is read: one padded with white space to exactly the bound.
+    juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Parameters preset=\"2\"><PARAM id=\"customDelayMS\" value=\"40\"/></Parameters>");
+    text = text.paddedRight (' ', static_cast<int> (nivra::maximumStateBytes - 9));
+    juce::MemoryBlock padded;
+    padded.append ("VC2!", 4);
+    const auto length = static_cast<std::uint32_t> (text.getNumBytesAsUTF8());
+    padded.append (&length, 4);
+    padded.append (text.toRawUTF8(), length + 1);
+    ASSERT_EQ (padded.getSize(), nivra::maximumStateBytes);
+    EXPECT_EQ (instance->setChunk (stateChunk, padded.getData(), static_cast<std::uint32_t> (padded.getSize())), Result::ok);
+    EXPECT_NEAR (valueOf (*instance, delayId), 0.04, 1e-6);
+}
 
-    for (const auto& [what, bytes] : cases)
-    {
-        EXPECT_EQ (writeChunk (*instance, stateChunk, bytes), Result::ok) << what << ": the processor ignores what it cannot use";
-        waitForMessageThread();
-        EXPECT_EQ (readChunk (*instance, stateChunk), before) << what;
-        EXPECT_NEAR (valueOf (*instance, delayId), 0.12, 1e-6) << what;
-    }
-
+TEST_F (ChunkTest, NullStateChunkIsAnInvalidArgument)
+{
+    auto instance = createInstance();
     EXPECT_EQ (instance->setChunk (stateChunk, nullptr, 10), Result::invalidArgument);
 }
 

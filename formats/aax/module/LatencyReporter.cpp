@@ -15,8 +15,33 @@ LatencyReporter::~LatencyReporter()
 
 void LatencyReporter::report()
 {
-    if (auto* controller = host.load())
-        controller->setSignalLatency (processor.getLatencySamples());
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        ++pendingReports;
+
+        if (reporting)
+            return;
+
+        reporting = true;
+    }
+
+    for (;;)
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+
+            if (pendingReports == 0)
+            {
+                reporting = false;
+                return;
+            }
+
+            --pendingReports;
+        }
+
+        if (auto* controller = host.load())
+            controller->setSignalLatency (processor.getLatencySamples());
+    }
 }
 
 void LatencyReporter::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)

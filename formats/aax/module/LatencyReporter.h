@@ -5,13 +5,19 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace vantrel::aax
 {
 /**
     Turns every latency notification of the processor into the host's set-signal-latency,
-    at once and on the notifying thread, repeats included: the processor announces a
-    recomputation once and a change twice, and the host hears exactly that.
+    repeats included: the processor announces a recomputation once and a change twice, and
+    the host hears exactly that, on the notifying thread.
+
+    The host hears one call at a time, never one inside another: a report asked for while one
+    is under way, from inside the host's callback or from another thread, is made by that
+    one once its call returns, with the latency current then. No lock is held while the host
+    is called, so a host may call back into the plug-in from its callback.
 */
 class LatencyReporter final : private juce::AudioProcessorListener
 {
@@ -31,6 +37,10 @@ private:
 
     juce::AudioProcessor& processor;
     std::atomic<Controller*> host {nullptr};
+
+    std::mutex lock;
+    int pendingReports = 0;
+    bool reporting = false;
 
     JUCE_DECLARE_NON_COPYABLE (LatencyReporter)
 };

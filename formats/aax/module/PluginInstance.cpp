@@ -3,6 +3,7 @@
 #include "StemFormats.h"
 
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
+#include <nivra/StateRestore.h>
 
 #include <cmath>
 #include <cstring>
@@ -209,10 +210,13 @@ Result PluginInstance::chunkIdFromIndex (std::int32_t index, TypeId& id) const
     return Result::ok;
 }
 
-void PluginInstance::restoreState (const void* data, int size)
+bool PluginInstance::restoreState (const void* data, size_t size)
 {
-    processor->setStateInformation (data, size);
+    if (!nivra::restoreState (*processor, data, size))
+        return false;
+
     parameters->pushProcessorValues();
+    return true;
 }
 
 std::optional<juce::MemoryBlock> PluginInstance::currentChunk (TypeId id)
@@ -294,12 +298,13 @@ Result PluginInstance::setChunk (TypeId id, const void* data, std::uint32_t size
         if (id != stateChunkId)
             return Result::unknownId;
 
-        if (size > static_cast<std::uint32_t> (std::numeric_limits<int>::max()))
+        // Refused unread: no state of this plug-in comes near the bound.
+        if (size > nivra::maximumStateBytes)
             return Result::invalidData;
 
-        ModuleRuntime::callOnMessageThread ([this, data, size]
-                                            { restoreState (data, static_cast<int> (size)); });
-        return Result::ok;
+        const auto restored = ModuleRuntime::resultOnMessageThread ([this, data, size]
+                                                                    { return restoreState (data, size); });
+        return restored ? Result::ok : Result::invalidData;
     }
     catch (...)
     {

@@ -62,8 +62,9 @@ private:
     /** Message thread: closes the editor and destroys the processor. */
     void tearDown();
 
-    /** Message thread: hands the state to the processor, then shows the host its values. */
-    void restoreState (const void* data, int size);
+    /** Message thread: hands the state to the processor, then shows the host its values;
+        false, changing nothing, for a state the processor cannot use. */
+    bool restoreState (const void* data, size_t size);
 
     std::optional<juce::MemoryBlock> currentChunk (TypeId id);
 
