@@ -27,6 +27,15 @@ vantrel_add_fuzz_target (fuzz_vst3_state fuzz/FuzzVst3State.cpp
 vantrel_hosts_modules (fuzz_vst3_state)
 vantrel_vst3_interface_code (fuzz/FuzzVst3State.cpp)
 
+# Counts allocations and locks on the audio thread, in the module too: the module reaches the
+# counting lock functions only through the program's exported symbols.
+vantrel_add_fuzz_target (fuzz_vst3_process fuzz/FuzzVst3Process.cpp
+    CORPUS fuzz/corpus/vst3_process)
+vantrel_hosts_modules (fuzz_vst3_process)
+vantrel_vst3_interface_code (fuzz/FuzzVst3Process.cpp)
+target_sources (fuzz_vst3_process PRIVATE tests/helpers/RealtimeCounters.cpp tests/helpers/RealtimeCounters.h)
+set_target_properties (fuzz_vst3_process PROPERTIES ENABLE_EXPORTS ON)
+
 vantrel_add_fuzz_target (fuzz_clap_state fuzz/FuzzClapState.cpp
     CORPUS fuzz/corpus/clap_state
     DICT fuzz/state_blob.dict)

@@ -47,6 +47,23 @@ set_source_files_properties ("${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_
 set_source_files_properties (formats/vst3/Vst3Entry.cpp
     PROPERTIES COMPILE_DEFINITIONS "VANTREL_FRAMEWORK_PLUGIN_FACTORY=${VANTREL_FRAMEWORK_PLUGIN_FACTORY}")
 
+# The framework's VST3 wrapper copies each input bus's channel map, a vector, on every
+# process() call: an allocation on the audio thread. Its own source compiles against a copy of
+# that header which takes the map by reference; nothing else in it differs.
+set (VANTREL_FRAMEWORK_FIXES "${CMAKE_BINARY_DIR}/framework-fixes")
+set (vst3_common "juce_audio_processors/format_types/juce_VST3Common.h")
+file (READ "${JUCE_MODULES_DIR}/${vst3_common}" vst3_common_text)
+set (vst3_copying_map "const auto mapping = map[busIndex];")
+string (FIND "${vst3_common_text}" "${vst3_copying_map}" vst3_copy_at)
+if (vst3_copy_at GREATER_EQUAL 0)
+    string (REPLACE "${vst3_copying_map}" "const auto& mapping = map[busIndex];" vst3_common_text "${vst3_common_text}")
+    file (CONFIGURE OUTPUT "${VANTREL_FRAMEWORK_FIXES}/${vst3_common}" CONTENT "${vst3_common_text}" @ONLY)
+    set_property (SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
+        TARGET_DIRECTORY Vantrel_VST3
+        APPEND PROPERTY INCLUDE_DIRECTORIES "${VANTREL_FRAMEWORK_FIXES}")
+endif()
+set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${JUCE_MODULES_DIR}/${vst3_common}")
+
 # The framework's message thread in this module waits instead of polling.
 vantrel_waiting_message_thread (Vantrel_VST3 "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
 

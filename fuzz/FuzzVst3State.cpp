@@ -2,12 +2,21 @@
 // interfaces: the delay stays within 0 to 1000 ms and the preset index within 0 to 4, a state
 // the module refuses changes nothing, and what it saves afterwards restores into a fresh
 // instance to the same bytes. The binding's trailer (bypass, private data) is read here too.
+// Each input also comes a byte at a time, which must give the same answer and state, and
+// padded past the bound on a state's size, which must be refused unchanged after reading no
+// more than one byte past the bound. setState answers true exactly for a state it took.
 
 #include "FuzzSupport.h"
 #include "StateBlobRules.h"
 
 #include <vst3/helpers/PluginInstance.h>
 
+#include <pluginterfaces/base/ibstream.h>
+
+#include <nivra/StateRestore.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -58,6 +67,78 @@ const std::vector<char>& startingState()
     }();
     return state;
 }
+
+/** A host's stream that hands out at most pieceSize bytes per read, of contents padded with
+    spaces to a length of its own, and counts what it handed out. */
+class PieceStream final : public IBStream
+{
+public:
+    PieceStream (const std::vector<char>& contentsIn, size_t lengthIn, int32 pieceSizeIn)
+        : contents (contentsIn)
+        , length (lengthIn)
+        , pieceSize (pieceSizeIn)
+    {
+    }
+    virtual ~PieceStream() = default;
+
+    tresult PLUGIN_API queryInterface (const TUID queriedId, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (queriedId, IBStream::iid) || FUnknownPrivate::iidEqual (queriedId, FUnknown::iid))
+        {
+            addRef();
+            *obj = static_cast<IBStream*> (this);
+            return kResultOk;
+        }
+
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++refCount; }
+    uint32 PLUGIN_API release() override { return --refCount; }
+
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const auto count = std::min ({static_cast<size_t> (std::max (numBytes, 0)), static_cast<size_t> (pieceSize), length - position});
+
+        for (size_t i = 0; i < count; ++i, ++position)
+            static_cast<char*> (buffer)[i] = position < contents.size() ? contents[position] : ' ';
+
+        handedOut += count;
+
+        if (numBytesRead != nullptr)
+            *numBytesRead = static_cast<int32> (count);
+
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API write (void*, int32, int32*) override { return kResultFalse; }
+
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        if (mode != kIBSeekSet || pos < 0 || static_cast<size_t> (pos) > length)
+            return kResultFalse;
+
+        position = static_cast<size_t> (pos);
+        if (result != nullptr)
+            *result = pos;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        *pos = static_cast<int64> (position);
+        return kResultTrue;
+    }
+
+    size_t handedOut = 0;
+
+private:
+    std::atomic<uint32> refCount {1};
+    const std::vector<char>& contents;
+    const size_t length;
+    const int32 pieceSize;
+    size_t position = 0;
+};
 
 void warmUp()
 {
@@ -112,12 +193,34 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     const auto inputBlob = processorBlobOf (input);
     if (result != kResultTrue)
+    {
         check (after == before, "a refused state changes nothing");
-    else if (!vantrel::fuzz::isParameterTree (inputBlob.data(), static_cast<int> (inputBlob.size())))
-        check (blob == processorBlobOf (before), "a blob the processor rejects leaves the processor as it was");
+    }
     else
+    {
+        check (vantrel::fuzz::isParameterTree (inputBlob.data(), static_cast<int> (inputBlob.size())), "a state reported as taken is a tree the processor takes");
         check (saved->preset == vantrel::fuzz::storedPresetOf (inputBlob.data(), static_cast<int> (inputBlob.size())),
                "a restored state keeps its own preset index");
+    }
+
+    // The same bytes a byte at a time: the same answer and the same state.
+    {
+        PluginInstance slow {module()};
+        check (slow.isReady() && slow.loadState (startingState()) == kResultTrue, "the starting state loads");
+        PieceStream stream (input, input.size(), 1);
+        check (slow.component().setState (&stream) == result, "a state read a byte at a time gets the same answer");
+        check (slow.saveState() == after, "a state read a byte at a time restores the same");
+    }
+
+    // Padded past the bound: refused unchanged, read no further than one byte past it.
+    {
+        PluginInstance huge {module()};
+        check (huge.isReady() && huge.loadState (startingState()) == kResultTrue, "the starting state loads");
+        PieceStream stream (input, nivra::maximumStateBytes + 1 + input.size(), 65536);
+        check (huge.component().setState (&stream) == kResultFalse, "a state past the bound is refused");
+        check (stream.handedOut <= nivra::maximumStateBytes + 1, "no more than the bound is read");
+        check (huge.saveState() == before, "a state past the bound changes nothing");
+    }
 
     PluginInstance fresh {module()};
     check (fresh.isReady(), "a fresh instance is set up");

@@ -59,7 +59,7 @@ for manifest in "${manifests[@]}"; do
     # joins whatever X server is on :0, and that server going away ends the run.
     if xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
         "${program}" "${flags[@]}" "$@" "${work}/corpus" > "${work}/log" 2>&1 \
-        && [ -z "$(ls -A "${work}/findings")" ]; then
+        && [ -z "$(ls -A "${work}/findings")" ] && ! grep -q "JUCE Assertion failure" "${work}/log"; then
         outcome="no findings"
     else
         tail -n 60 "${work}/log"
