@@ -50,6 +50,7 @@ vantrel_add_test (ProcessorTests
     tests/ProcessorBaseTest.cpp
     tests/ResourcesTest.cpp
     tests/StateRoundTripTest.cpp
+    tests/StateRestoreResultTest.cpp
     tests/helpers/ProcessorFixture.h)
 
 # The inspector against the VST3 module it would be pointed at after installing.

@@ -21,6 +21,8 @@ set (VANTREL_VST3_SOURCES
     formats/vst3/ControllerGuard.cpp
     formats/vst3/HostCallGate.h
     formats/vst3/HostCallGate.cpp
+    formats/vst3/ParameterChangesGuard.h
+    formats/vst3/ParameterChangesGuard.cpp
     formats/vst3/PluginCompatibility.h
     formats/vst3/PluginCompatibility.cpp
     formats/vst3/StateStream.h
@@ -138,6 +140,7 @@ if (BUILD_TESTING)
         tests/vst3/ParameterTest.cpp
         tests/vst3/ProcessTest.cpp
         tests/vst3/StateTest.cpp
+        tests/vst3/StateResultTest.cpp
         tests/vst3/helpers/SingleChange.h
         tests/vst3/helpers/StrictHandler.h
         tests/vst3/helpers/StrictHandler.cpp

@@ -219,6 +219,26 @@ int expectedLatency (int delayMs, double rate)
     return static_cast<int> (static_cast<double> (delayMs) / 1000.0 * rate);
 }
 
+/** One instance for the whole run, as in a host with a project open; each input starts it
+    from a fresh instance's state, deactivated. A new instance per input is ten times slower. */
+PluginInstance& instance()
+{
+    static PluginInstance plugin {module()};
+    vantrel::fuzz::check (plugin.isReady(), "an instance is set up");
+    return plugin;
+}
+
+const std::vector<char>& freshState()
+{
+    static const std::vector<char> state = []
+    {
+        PluginInstance fresh {module()};
+        vantrel::fuzz::check (fresh.isReady(), "an instance is set up");
+        return fresh.saveState();
+    }();
+    return state;
+}
+
 void warmUp()
 {
     vantrel::fuzz::check (module().isLoaded(), "the VST3 module loads");
@@ -233,9 +253,8 @@ void warmUp()
         vantrel::fuzz::check (realtime_counters::allocations > 0 && realtime_counters::locks > 0, "the realtime counters count");
     }
 
-    // One instance lives for the whole run, as in a host with a project open.
-    static PluginInstance keeper {module()};
-    vantrel::fuzz::check (keeper.isReady(), "an instance is set up");
+    freshState();
+    instance();
 }
 } // namespace
 
@@ -256,8 +275,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto stereo = (layout & 1) != 0;
     const auto inPlace = (layout & 2) != 0;
 
-    PluginInstance plugin {module()};
-    check (plugin.isReady(), "an instance is set up");
+    auto& plugin = instance();
+    plugin.deactivate();
+    check (plugin.loadState (freshState()) == kResultTrue, "a fresh instance's state loads");
 
     auto& processor = plugin.processor();
     auto arrangement = stereo ? Vst::SpeakerArr::kStereo : Vst::SpeakerArr::kMono;
@@ -330,7 +350,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         const auto latency = static_cast<std::int64_t> (processor.getLatencySamples());
         check (latency >= 0 && latency <= static_cast<std::int64_t> (rate), "the latency stays within 0 to one second");
 
-        if (!bypassTouched)
+        if (!bypassTouched && numSamples > 0)
             for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
                 check (std::memcmp (outputPointers[ch], expected[ch].data(), expected[ch].size() * sizeof (float)) == 0,
                        "the audio leaves bit-identical while not bypassed");

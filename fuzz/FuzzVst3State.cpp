@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -100,9 +101,16 @@ public:
     {
         const auto count = std::min ({static_cast<size_t> (std::max (numBytes, 0)), static_cast<size_t> (pieceSize), length - position});
 
-        for (size_t i = 0; i < count; ++i, ++position)
-            static_cast<char*> (buffer)[i] = position < contents.size() ? contents[position] : ' ';
+        auto* bytes = static_cast<char*> (buffer);
+        const auto fromContents = position < contents.size() ? std::min (count, contents.size() - position) : 0;
 
+        if (fromContents > 0)
+            std::memcpy (bytes, contents.data() + position, fromContents);
+
+        if (count > fromContents)
+            std::memset (bytes + fromContents, ' ', count - fromContents);
+
+        position += count;
         handedOut += count;
 
         if (numBytesRead != nullptr)
@@ -140,15 +148,36 @@ private:
     size_t position = 0;
 };
 
+/** The instances live for the whole run, as in a host with a project open: each input starts
+    them from a state of their own. An instance made and torn down per input is slow, and its
+    teardown takes the framework's message manager lock, whose own race ASan reports now and
+    then (see the report). 0: the one restored; 1: read a byte at a time; 2: past the bound;
+    3: a fresh one, restored from a new instance's state first. */
+PluginInstance& instance (size_t which)
+{
+    static PluginInstance plugins[] {PluginInstance {module()}, PluginInstance {module()}, PluginInstance {module()}, PluginInstance {module()}};
+    vantrel::fuzz::check (plugins[which].isReady(), "an instance is set up");
+    return plugins[which];
+}
+
+const std::vector<char>& defaultState()
+{
+    static const std::vector<char> state = []
+    {
+        PluginInstance fresh {module()};
+        vantrel::fuzz::check (fresh.isReady(), "an instance is set up");
+        return fresh.saveState();
+    }();
+    return state;
+}
+
 void warmUp()
 {
     vantrel::fuzz::check (module().isLoaded(), "the VST3 module loads");
     startingState();
 
-    // One instance lives for the whole run, as in a host with a project open: the module's
-    // own message thread then runs throughout instead of starting and stopping per input.
-    static PluginInstance keeper {module()};
-    vantrel::fuzz::check (keeper.isReady(), "an instance is set up");
+    defaultState();
+    instance (0);
 }
 } // namespace
 
@@ -168,8 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     const std::vector<char> input (data, data + size);
 
-    PluginInstance plugin {module()};
-    check (plugin.isReady(), "an instance is set up");
+    auto& plugin = instance (0);
     check (plugin.loadState (startingState()) == kResultTrue, "the starting state loads");
     const auto before = plugin.saveState();
     check (before == startingState(), "the starting state reads back as it was saved");
@@ -205,8 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     // The same bytes a byte at a time: the same answer and the same state.
     {
-        PluginInstance slow {module()};
-        check (slow.isReady() && slow.loadState (startingState()) == kResultTrue, "the starting state loads");
+        auto& slow = instance (1);
+        check (slow.loadState (startingState()) == kResultTrue, "the starting state loads");
         PieceStream stream (input, input.size(), 1);
         check (slow.component().setState (&stream) == result, "a state read a byte at a time gets the same answer");
         check (slow.saveState() == after, "a state read a byte at a time restores the same");
@@ -214,16 +242,16 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     // Padded past the bound: refused unchanged, read no further than one byte past it.
     {
-        PluginInstance huge {module()};
-        check (huge.isReady() && huge.loadState (startingState()) == kResultTrue, "the starting state loads");
+        auto& huge = instance (2);
+        check (huge.loadState (startingState()) == kResultTrue, "the starting state loads");
         PieceStream stream (input, nivra::maximumStateBytes + 1 + input.size(), 65536);
         check (huge.component().setState (&stream) == kResultFalse, "a state past the bound is refused");
         check (stream.handedOut <= nivra::maximumStateBytes + 1, "no more than the bound is read");
         check (huge.saveState() == before, "a state past the bound changes nothing");
     }
 
-    PluginInstance fresh {module()};
-    check (fresh.isReady(), "a fresh instance is set up");
+    auto& fresh = instance (3);
+    check (fresh.loadState (defaultState()) == kResultTrue, "a new instance's state loads");
     check (fresh.loadState (after) == kResultTrue, "a saved state loads");
     check (fresh.saveState() == after, "a saved state restores to the same bytes");
 

@@ -206,7 +206,12 @@ tresult PLUGIN_API ComponentGuard::setProcessing (TBool state)
 
 tresult PLUGIN_API ComponentGuard::process (Vst::ProcessData& data)
 {
-    return processor->process (data);
+    // The framework reads the host's parameter values unchecked; it gets them within range.
+    auto* hostChanges = data.inputParameterChanges;
+    data.inputParameterChanges = inputChanges.guard (hostChanges, data.numSamples);
+    const auto result = processor->process (data);
+    data.inputParameterChanges = hostChanges;
+    return result;
 }
 
 uint32 PLUGIN_API ComponentGuard::getTailSamples()

@@ -6,6 +6,8 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include "ParameterChangesGuard.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -89,6 +91,9 @@ public:
 
 private:
     ComponentGuard() = default;
+
+    /** The host's parameter changes of the block being processed, values within range. */
+    ParameterChangesGuard inputChanges;
 
     /** The framework's processor, when the factory saw it made, for checking states. */
     juce::AudioProcessor* audioProcessor = nullptr;
