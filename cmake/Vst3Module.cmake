@@ -141,6 +141,7 @@ if (BUILD_TESTING)
         tests/vst3/ProcessTest.cpp
         tests/vst3/StateTest.cpp
         tests/vst3/StateResultTest.cpp
+        tests/vst3/HostCallbackTest.cpp
         tests/vst3/helpers/SingleChange.h
         tests/vst3/helpers/StrictHandler.h
         tests/vst3/helpers/StrictHandler.cpp

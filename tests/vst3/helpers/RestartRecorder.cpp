@@ -91,7 +91,13 @@ tresult PLUGIN_API RestartRecorder::restartComponent (int32 flags)
         if (auto* toQuery = processor.load())
             request.latency = toQuery->getLatencySamples();
 
-    const std::scoped_lock guard {lock};
-    requests.push_back (request);
+    {
+        const std::scoped_lock guard {lock};
+        requests.push_back (request);
+    }
+
+    if (onRestart)
+        onRestart();
+
     return kResultTrue;
 }

@@ -39,6 +39,9 @@ public:
         for the host then. */
     void setHostIdle (std::function<void()> idle) { hostIdle = std::move (idle); }
 
+    /** What the host does inside each restart, after recording it, as hosts call back in. */
+    void setOnRestart (std::function<void()> callBack) { onRestart = std::move (callBack); }
+
     /** Polls until the number of latency restarts reaches count or the time is up, idling as
         a host does; a change that started off the host's UI thread arrives then. */
     bool waitForLatencyRequests (size_t count, std::chrono::milliseconds timeout = std::chrono::seconds (5)) const;
@@ -60,6 +63,7 @@ private:
     void idle() const;
 
     std::function<void()> hostIdle;
+    std::function<void()> onRestart;
     std::atomic<Steinberg::uint32> refCount {1};
     std::atomic<Steinberg::Vst::IAudioProcessor*> processor {nullptr};
     mutable std::mutex lock;
