@@ -46,6 +46,7 @@ vantrel_add_test (ProcessorTests
     tests/BusLayoutTest.cpp
     tests/BypassTest.cpp
     tests/LatencyTest.cpp
+    tests/LatencyRaceTest.cpp
     tests/PresetTest.cpp
     tests/ProcessorBaseTest.cpp
     tests/ResourcesTest.cpp
