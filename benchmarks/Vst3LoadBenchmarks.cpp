@@ -5,7 +5,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <nivra/StateRestore.h>
+
+#include <pluginterfaces/base/ibstream.h>
+
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -35,7 +43,100 @@ void Vst3LoadAndInstantiate_Baseline (benchmark::State& state)
         benchmark::DoNotOptimize (processor.get());
     }
 }
+/** A state as large as a state may be: a real one padded with white space to the bound. */
+std::vector<char> stateAtTheBound()
+{
+    std::string text = R"(<Parameters preset="1"><PARAM id="customDelayMS" value="300"/></Parameters>)";
+    text.resize (nivra::maximumStateBytes - 9, ' ');
+    std::vector<char> bytes {'V', 'C', '2', '!'};
+    const auto length = static_cast<juce::uint32> (text.size());
+    bytes.insert (bytes.end(), reinterpret_cast<const char*> (&length), reinterpret_cast<const char*> (&length) + 4);
+    bytes.insert (bytes.end(), text.begin(), text.end());
+    bytes.push_back (0);
+    return bytes;
+}
+
+/** A host's stream handing out at most pieceSize bytes per read, as slow hosts do. */
+class PieceStream final : public Steinberg::IBStream
+{
+public:
+    PieceStream (const std::vector<char>& contentsIn, size_t pieceSizeIn)
+        : contents (contentsIn)
+        , pieceSize (pieceSizeIn)
+    {
+    }
+    virtual ~PieceStream() = default;
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override
+    {
+        const auto count = std::min ({static_cast<size_t> (std::max (numBytes, 0)), pieceSize, contents.size() - position});
+        std::memcpy (buffer, contents.data() + position, count);
+        position += count;
+        *numBytesRead = static_cast<Steinberg::int32> (count);
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API write (void*, Steinberg::int32, Steinberg::int32*) override { return Steinberg::kResultFalse; }
+
+    Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32, Steinberg::int64* result) override
+    {
+        position = static_cast<size_t> (pos);
+        if (result != nullptr)
+            *result = pos;
+        return Steinberg::kResultTrue;
+    }
+
+    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override
+    {
+        *pos = static_cast<Steinberg::int64> (position);
+        return Steinberg::kResultTrue;
+    }
+
+private:
+    const std::vector<char>& contents;
+    const size_t pieceSize;
+    size_t position = 0;
+};
+
+// The largest state a host may hand the module, in 4 KiB reads and in 1-byte reads.
+void Vst3StateAtTheBound (benchmark::State& state)
+{
+    Vst3Module module (Vst3Module::builtBundle());
+    PluginInstance instance (module);
+    const auto bytes = stateAtTheBound();
+
+    for (auto _ : state)
+    {
+        PieceStream stream (bytes, static_cast<size_t> (state.range (0)));
+
+        if (instance.component().setState (&stream) != Steinberg::kResultTrue)
+        {
+            state.SkipWithError ("the state at the bound was refused");
+            break;
+        }
+    }
+}
+
+// The same blob handed to the processor in-process, in one piece.
+void Vst3StateAtTheBound_Baseline (benchmark::State& state)
+{
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    const auto bytes = stateAtTheBound();
+
+    for (auto _ : state)
+        processor->setStateInformation (bytes.data(), static_cast<int> (bytes.size()));
+}
 } // namespace
 
+BENCHMARK (Vst3StateAtTheBound)->Arg (4096)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (Vst3StateAtTheBound_Baseline)->Arg (4096)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (Vst3LoadAndInstantiate)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Vst3LoadAndInstantiate_Baseline)->Unit (benchmark::kMicrosecond);
