@@ -46,7 +46,6 @@ vantrel_add_test (ProcessorTests
     tests/BusLayoutTest.cpp
     tests/BypassTest.cpp
     tests/LatencyTest.cpp
-    tests/LatencyRaceTest.cpp
     tests/PresetTest.cpp
     tests/ProcessorBaseTest.cpp
     tests/ResourcesTest.cpp

@@ -34,7 +34,7 @@ for stage in "${stages[@]}"; do
             [ "$(uname -s)" = Linux ] && targets+=(Lv2HostTests)
             cmake --build "${VANTREL_TSAN_DIR}" --parallel "${VANTREL_JOBS:-$(nproc)}" --target "${targets[@]}"
             # A race report makes the program fail (halt_on_error), so the test fails with it.
-            run_ctest "${VANTREL_TSAN_DIR}" -R '^(ConcurrentHostTest|Restores/HostThreadRestoreTest|Lv2Concurrency)\.'
+            run_ctest "${VANTREL_TSAN_DIR}" -R '^(ConcurrentHostTest|Restores/HostThreadRestoreTest|Lv2Concurrency|LatencyRaceTest)\.'
             ;;
         *)
             echo "unknown stage: ${stage} (asan or tsan)" >&2

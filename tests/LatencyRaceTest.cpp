@@ -83,7 +83,7 @@ struct CallBackCase
 // inside it; the one its call causes follows once the first is over.
 TEST_F (LatencyRaceTest, CallBackFromInsideAnAnnouncementIsNotAnsweredInsideIt)
 {
-    const auto presetTwo = [this]
+    const auto presetTwo = []
     {
         juce::MemoryBlock block;
         VantrelTest source;
