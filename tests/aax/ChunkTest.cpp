@@ -327,6 +327,11 @@ TEST_F (ChunkTest, DamagedParameterChunkIsRefusedAndChangesNothing)
         EXPECT_NEAR (valueOf (*instance, delayId), 0.3, 1e-6) << what;
     }
 
+    // A size past the bound, over a buffer that holds less: refused before a byte is read.
+    const auto small = parameterChunkWith (0.5);
+    EXPECT_EQ (instance->setChunk (parameterChunk, small.data(), static_cast<std::uint32_t> (nivra::maximumStateBytes + 1)), Result::invalidData);
+    EXPECT_NEAR (valueOf (*instance, delayId), 0.3, 1e-6);
+
     ASSERT_EQ (writeChunk (*instance, parameterChunk, parameterChunkWith (0.5)), Result::ok) << "the well-formed chunk";
     EXPECT_NEAR (valueOf (*instance, delayId), 0.5, 1e-6);
 }

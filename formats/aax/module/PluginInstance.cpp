@@ -292,15 +292,15 @@ Result PluginInstance::setChunk (TypeId id, const void* data, std::uint32_t size
         if (data == nullptr && size > 0)
             return Result::invalidArgument;
 
+        // Refused unread: no chunk of this plug-in comes near the bound.
+        if ((id == parameterChunkId || id == stateChunkId) && size > nivra::maximumStateBytes)
+            return Result::invalidData;
+
         if (id == parameterChunkId)
             return parameters->restoreValues (data, size) ? Result::ok : Result::invalidData;
 
         if (id != stateChunkId)
             return Result::unknownId;
-
-        // Refused unread: no state of this plug-in comes near the bound.
-        if (size > nivra::maximumStateBytes)
-            return Result::invalidData;
 
         const auto restored = ModuleRuntime::resultOnMessageThread ([this, data, size]
                                                                     { return restoreState (data, size); });
