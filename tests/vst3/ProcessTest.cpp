@@ -141,3 +141,40 @@ TEST_F (ProcessParameterTest, DelayArrivingThroughProcessReachesTheLatency)
 
     processor.setProcessing (false);
 }
+
+// A host breaking the contract with a value outside 0 to 1 gets it clamped, and one that is
+// not a number ignored: the framework's parameters never see either (they assert on it).
+TEST_F (ProcessParameterTest, ValuesOutsideTheNormalisedRangeAreTakenWithinIt)
+{
+    auto& processor = plugin->processor();
+    ASSERT_TRUE (plugin->activate (48000.0));
+    ASSERT_TRUE (plugin->restarts().waitForLatencyRequests (1));
+    ASSERT_EQ (processor.setProcessing (true), kResultTrue);
+
+    struct Case
+    {
+        ParamValue sent;
+        uint32 latency;
+    };
+
+    const Case cases[] {
+        {0.25, 12000},
+        {5.0, 48000},
+        {std::numeric_limits<double>::quiet_NaN(), 48000},
+        {-3.0, 0},
+        {std::numeric_limits<double>::infinity(), 48000},
+        {-std::numeric_limits<double>::infinity(), 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SingleChange change {delayParameterId, c.sent};
+        ProcessData flush;
+        flush.inputParameterChanges = &change;
+        ASSERT_EQ (processor.process (flush), kResultTrue);
+        plugin->restarts().settledLatencyRequestCount();
+        EXPECT_EQ (processor.getLatencySamples(), c.latency) << "sent " << c.sent;
+    }
+
+    processor.setProcessing (false);
+}
