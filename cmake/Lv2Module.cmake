@@ -14,11 +14,12 @@ set (VANTREL_LV2_CLIENT_SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juc
 set_source_files_properties ("${VANTREL_LV2_CLIENT_SOURCE}"
     TARGET_DIRECTORY Vantrel_LV2
     PROPERTIES HEADER_FILE_ONLY TRUE)
-target_sources (Vantrel_LV2 PRIVATE formats/lv2/Lv2Client.cpp formats/lv2/Lv2Entry.cpp)
-vantrel_strict_warnings (formats/lv2/Lv2Entry.cpp)
+set (VANTREL_LV2_SOURCES formats/lv2/Lv2Entry.cpp formats/lv2/Lv2Options.cpp formats/lv2/Lv2Options.h)
+target_sources (Vantrel_LV2 PRIVATE formats/lv2/Lv2Client.cpp ${VANTREL_LV2_SOURCES})
+vantrel_strict_warnings (${VANTREL_LV2_SOURCES})
 # The framework's copy of the LV2 headers, on the module's include path, is not written for our
 # warning set: read as system headers there (a folder given both ways counts as a system one).
-set_property (SOURCE formats/lv2/Lv2Entry.cpp APPEND PROPERTY COMPILE_OPTIONS
+set_property (SOURCE ${VANTREL_LV2_SOURCES} APPEND PROPERTY COMPILE_OPTIONS
     -isystem "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/LV2_SDK/lv2")
 vantrel_waiting_message_thread (Vantrel_LV2 "${CMAKE_CURRENT_SOURCE_DIR}/formats/lv2/Lv2Client.cpp")
 
@@ -94,6 +95,7 @@ if (BUILD_TESTING)
         tests/lv2/Lv2ConcurrencyTest.cpp
         tests/lv2/Lv2DescriptionTest.cpp
         tests/lv2/Lv2IdleTest.cpp
+        tests/lv2/Lv2OptionsTest.cpp
         tests/lv2/Lv2ProcessTest.cpp
         tests/lv2/Lv2StateTest.cpp
         tests/lv2/Lv2ToolsTest.cpp

@@ -4,6 +4,8 @@
 // grows its buffer whenever a block is longer than the one before. Everything else (the
 // Turtle, state, the editor) is the framework's.
 
+#include "Lv2Options.h"
+
 #include <nivra/ConstructionRecord.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -50,15 +52,6 @@ namespace
 {
 // Set while a host's value is applied, so the plug-in does not echo it back to the host.
 thread_local bool applyingHostValue = false;
-
-const LV2_Feature* findFeature (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
-        if (std::strcmp ((*feature)->URI, uri) == 0)
-            return *feature;
-
-    return nullptr;
-}
 
 struct Urids
 {
@@ -489,39 +482,29 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
 {
     const auto& binding = framework();
 
+    // The binding refuses hosts' options it cannot read and asserts on them: it is given a copy
+    // it can, with the block length this instance is prepared for.
+    const vantrel::lv2::FrameworkFeatures forFramework (features);
+    if (forFramework.getMap() == nullptr)
+        return nullptr;
+
     // The framework creates the processor inside its instantiate, on this thread.
     nivra::lastProcessorConstructedOnThisThread() = nullptr;
-    auto* handle = binding.instantiate (&binding, sampleRate, bundlePath, features);
+    auto* handle = binding.instantiate (&binding, sampleRate, bundlePath, forFramework.get());
     auto* processor = std::exchange (nivra::lastProcessorConstructedOnThisThread(), nullptr);
 
     if (handle == nullptr)
         return nullptr;
 
-    // The binding has refused the instance unless the host gave a map and a maximum block length.
-    const auto* mapFeature = findFeature (features, LV2_URID__map);
-    const auto* optionsFeature = findFeature (features, LV2_OPTIONS__options);
-    std::optional<double> maxBlock;
-
-    if (mapFeature != nullptr && optionsFeature != nullptr)
-    {
-        const auto& map = *static_cast<const LV2_URID_Map*> (mapFeature->data);
-        const Urids urids (map);
-
-        for (const auto* option = static_cast<const LV2_Options_Option*> (optionsFeature->data); option != nullptr && option->key != 0; ++option)
-            if (option->key == urids.maxBlockLength && option->value != nullptr)
-                maxBlock = urids.number (option->type, option->size, option->value);
-    }
-
     const auto wakeFd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
 
-    if (processor != nullptr && maxBlock.has_value() && *maxBlock >= 1.0 && wakeFd >= 0)
+    if (processor != nullptr && wakeFd >= 0)
     {
         try
         {
             auto mailbox = std::make_shared<Mailbox> (wakeFd);
             // The framework prepared the processor for this length; longer blocks go in pieces.
-            const auto room = static_cast<int> (std::min (*maxBlock, 65536.0));
-            return new Plugin (handle, *processor, *static_cast<const LV2_URID_Map*> (mapFeature->data), room, std::move (mailbox));
+            return new Plugin (handle, *processor, *forFramework.getMap(), forFramework.getMaxBlock(), std::move (mailbox));
         }
         catch (const std::exception&)
         {

@@ -112,22 +112,39 @@ const LilvNode* World::uri (const std::string& text)
 }
 
 //==============================================================================
+std::vector<HostOption> maxBlockOption (uint32_t maxBlock)
+{
+    const auto value = static_cast<int32_t> (maxBlock);
+    std::vector<uint8_t> bytes (sizeof (value));
+    std::memcpy (bytes.data(), &value, sizeof (value));
+    return {{LV2_BUF_SIZE__maxBlockLength, LV2_ATOM__Int, bytes}};
+}
+
 Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, uint32_t bufferFrames)
+    : Instance (worldIn, sampleRate, maxBlockIn, maxBlockOption (maxBlockIn), bufferFrames)
+{
+}
+
+Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, const std::vector<HostOption>& options, uint32_t bufferFrames)
     : world (worldIn)
     , maxBlock (maxBlockIn)
-    , maxBlockValue (static_cast<int32_t> (maxBlockIn))
 {
     auto& urids = world.getUrids();
     const auto* plugin = world.getPlugin();
     if (plugin == nullptr)
         throw std::runtime_error ("the plug-in is not in the world");
 
-    // The options a host passes: the block length bound the binding requires.
-    static_assert (sizeof (LV2_Options_Option) % alignof (LV2_Options_Option) == 0);
-    LV2_Options_Option options[2] {};
-    options[0] = {LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), urids.map (LV2_ATOM__Int), &maxBlockValue};
-    options[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
-    optionsStore.assign (reinterpret_cast<uint8_t*> (options), reinterpret_cast<uint8_t*> (options) + sizeof (options));
+    // Each value in a buffer of its own, as a host's are, sized exactly: a read past its size
+    // is one past the buffer.
+    for (const auto& option : options)
+    {
+        optionValues.push_back (option.value);
+        optionsStore.push_back ({LV2_OPTIONS_INSTANCE, 0, urids.map (option.key.c_str()), static_cast<uint32_t> (option.value.size()),
+                                 urids.map (option.type.c_str()), nullptr});
+    }
+    for (size_t i = 0; i < options.size(); ++i)
+        optionsStore[i].value = optionValues[i].data();
+    optionsStore.push_back ({LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr});
 
     const auto addFeature = [this] (const char* uri, void* data)
     {

@@ -6,6 +6,7 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
+#include <lv2/options/options.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
@@ -76,6 +77,16 @@ std::string delayParameterUri();
 /** The folder LV2_PATH points at: the build folder's LV2 products. */
 std::string bundleParent();
 
+/** One option a host passes at instantiation: its key, its type and the bytes of its value. */
+struct HostOption
+{
+    std::string key, type;
+    std::vector<uint8_t> value;
+};
+
+/** The options most hosts pass: the maximum block length as a 4-byte atom:Int. */
+std::vector<HostOption> maxBlockOption (uint32_t maxBlock);
+
 /** One instance, its ports connected to buffers of the host's, activated. */
 class Instance
 {
@@ -83,6 +94,8 @@ public:
     /** The audio buffers hold bufferFrames (maxBlock when 0): more lets a test run blocks
         longer than the host announced. */
     Instance (World& world, double sampleRate, uint32_t maxBlock = 512, uint32_t bufferFrames = 0);
+    /** Passes these options instead; maxBlock is then only the length run() blocks default to. */
+    Instance (World& world, double sampleRate, uint32_t maxBlock, const std::vector<HostOption>& options, uint32_t bufferFrames = 0);
     ~Instance();
     Instance (const Instance&) = delete;
     Instance& operator= (const Instance&) = delete;
@@ -129,8 +142,8 @@ private:
     LilvInstance* instance = nullptr;
     std::vector<std::unique_ptr<LV2_Feature>> featureStore;
     std::vector<const LV2_Feature*> features;
-    std::vector<uint8_t> optionsStore;
-    int32_t maxBlockValue;
+    std::vector<LV2_Options_Option> optionsStore;
+    std::vector<std::vector<uint8_t>> optionValues;
     alignas (8) uint8_t atomIn[8192];
     alignas (8) uint8_t atomOut[8192];
     float latencyValue = -1.0f;
