@@ -5,6 +5,7 @@
 // Turtle, state, the editor) is the framework's.
 
 #include "Lv2Options.h"
+#include "Lv2State.h"
 
 #include <nivra/ConstructionRecord.h>
 
@@ -145,6 +146,7 @@ public:
         , audioOutputs (static_cast<size_t> (numOutputs), nullptr)
         , audio (std::max (numInputs, numOutputs), maxBlock)
         , mailbox (std::move (mailboxIn))
+        , hostMap (map)
     {
         lv2_atom_forge_init (&forge, const_cast<LV2_URID_Map*> (&map));
         audio.clear();
@@ -270,6 +272,13 @@ public:
     }
 
     Mailbox& getMailbox() noexcept { return *mailbox; }
+
+    juce::AudioProcessor& getProcessor() noexcept { return processor; }
+    const LV2_URID_Map& getMap() const noexcept { return hostMap; }
+
+    /** Called after a state took, on the thread that restored it: whatever the host shows of
+        the plug-in is now stale. Read (and cleared) by the run path. */
+    void noteStateRestored() noexcept { stateRestored.store (true, std::memory_order_release); }
 
 private:
     static void deliver (Mailbox& box)
@@ -472,6 +481,10 @@ private:
     std::atomic<int> reportedLatency {0};
 
     const std::shared_ptr<Mailbox> mailbox;
+
+    // For the state interface: the host's map, and a restore the run path has not yet seen.
+    const LV2_URID_Map hostMap;
+    std::atomic<bool> stateRestored {false};
 };
 
 Plugin& plugin (LV2_Handle handle) noexcept { return *static_cast<Plugin*> (handle); }
@@ -561,11 +574,19 @@ LV2_State_Status saveState (LV2_Handle handle, LV2_State_Store_Function store, L
     return frameworkState()->save (plugin (handle).getFrameworkHandle(), store, state, flags, features);
 }
 
-LV2_State_Status restoreState (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t flags, const LV2_Feature* const* features)
+LV2_State_Status restoreState (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t, const LV2_Feature* const*)
 {
     // Applied first, so that a value sent before the restore cannot land after it.
-    Plugin::applyHostValues (plugin (handle).getMailbox());
-    return frameworkState()->restore (plugin (handle).getFrameworkHandle(), retrieve, state, flags, features);
+    auto& instance = plugin (handle);
+    Plugin::applyHostValues (instance.getMailbox());
+
+    // Ours, not the binding's (see Lv2State.h); the binding's restore holds nothing else.
+    const auto status = vantrel::lv2::restoreState (instance.getProcessor(), instance.getMap(), retrieve, state);
+
+    if (status == LV2_STATE_SUCCESS)
+        instance.noteStateRestored();
+
+    return status;
 }
 
 const void* extensionData (const char* uri)

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace lv2_test
@@ -340,22 +341,61 @@ std::string Instance::storeStateText()
 
 LV2_State_Status Instance::restoreProperty (const std::string& key, const std::string& type, const std::vector<char>& value)
 {
+    return restoreValues ({{key, type, value}});
+}
+
+namespace
+{
+    /** Pages that fault on any access: what a host hands out for a size it only claims. */
+    const void* unreadablePages()
+    {
+        static void* const pages = []
+        {
+            auto* mapped = mmap (nullptr, 1 << 16, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped == MAP_FAILED)
+                throw std::runtime_error ("no unreadable pages");
+            return mapped;
+        }();
+        return pages;
+    }
+
+    struct Retrieval
+    {
+        struct Value
+        {
+            LV2_URID key, type;
+            const Instance::StoredValue* stored;
+        };
+
+        std::vector<Value> values;
+    };
+} // namespace
+
+LV2_State_Status Instance::restoreValues (const std::vector<StoredValue>& values)
+{
     auto& urids = world.getUrids();
-    StoredProperty property {urids.map (key.c_str()), urids.map (type.c_str()), value};
+    Retrieval retrieval;
+    for (const auto& value : values)
+        retrieval.values.push_back ({urids.map (value.key.c_str()), urids.map (value.type.c_str()), &value});
 
     const auto retrieve = [] (LV2_State_Handle handle, uint32_t wanted, size_t* size, uint32_t* valueType, uint32_t* flags) -> const void*
     {
-        const auto& p = *static_cast<const StoredProperty*> (handle);
-        if (wanted != p.key)
-            return nullptr;
-        *size = p.value.size();
-        *valueType = p.type;
-        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-        return p.value.data();
+        for (const auto& value : static_cast<const Retrieval*> (handle)->values)
+        {
+            if (value.key != wanted)
+                continue;
+
+            const auto& stored = *value.stored;
+            *size = stored.claimedSize.value_or (stored.value.size());
+            *valueType = value.type;
+            *flags = stored.flags;
+            return stored.claimedSize.has_value() ? unreadablePages() : stored.value.data();
+        }
+        return nullptr;
     };
 
     const LV2_Feature* none[] {nullptr};
-    return stateInterface (instance)->restore (lilv_instance_get_handle (instance), retrieve, &property, 0, none);
+    return stateInterface (instance)->restore (lilv_instance_get_handle (instance), retrieve, &retrieval, 0, none);
 }
 
 std::string Instance::saveStateTurtle()

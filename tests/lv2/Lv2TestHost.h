@@ -131,6 +131,20 @@ public:
     /** Hands the plug-in's state interface a stored property of our choosing. */
     LV2_State_Status restoreProperty (const std::string& key, const std::string& type, const std::vector<char>& value);
 
+    /** A value the host's retrieve hands out for its key. With a claimed size the host reports
+        that size instead, and hands out an address where nothing can be read (a size past any
+        state's bound, which the plug-in must refuse without reading). */
+    struct StoredValue
+    {
+        std::string key, type;
+        std::vector<char> value;
+        uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        std::optional<size_t> claimedSize = {};
+    };
+
+    /** Restores through the state interface with a retrieve that knows only these values. */
+    LV2_State_Status restoreValues (const std::vector<StoredValue>& values);
+
     /** A full save through lilv, written as Turtle text, as a host saves a session. */
     std::string saveStateTurtle();
     /** Restores Turtle text made by saveStateTurtle through lilv. */
