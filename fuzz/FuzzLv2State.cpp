@@ -2,7 +2,7 @@
 // test host loads it: the status says whether the state took (a refusal changes nothing, a
 // success restores the tree the text held, a usable text is not refused), the delay stays
 // within 0 to 1000 ms and the latency follows it within 0 to the rate, no framework assertion
-// fails, and what the module saves afterwards restores into a fresh instance as the same text.
+// fails, and what the module saves afterwards restores into another instance as the same text.
 //
 // Input: byte 0 says what the host holds. Bit 0: a program number; bit 1: a state text; bits
 // 2-3: the text's type (atom:String, atom:Chunk, atom:Int, a type nobody knows); bit 4: the
@@ -225,10 +225,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     check (instance->storeStateText() == after, "saving twice gives the same text");
     instance.reset();
 
-    Instance fresh (session->world, rate);
-    check (fresh.restoreProperty (stateKey(), LV2_ATOM__String, withZero (after)) == LV2_STATE_SUCCESS, "a saved state restores");
-    check (fresh.storeStateText() == after, "a saved state restores to the same text");
-    checkLatencyFollows (fresh, delay);
+    // Into another instance: the one that lives across inputs, with whatever the last left.
+    auto& other = *session->keeper;
+    check (other.restoreProperty (stateKey(), LV2_ATOM__String, withZero (after)) == LV2_STATE_SUCCESS, "a saved state restores");
+    check (other.storeStateText() == after, "a saved state restores to the same text");
+    checkLatencyFollows (other, delay);
 
     return 0;
 }
