@@ -182,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }
     const auto takesProgram = holdsProgram && programType < 2 && programNumber == 0;
     const std::string text (textBytes.data(), static_cast<size_t> (std::find (textBytes.begin(), textBytes.end(), '\0') - textBytes.begin()));
-    const auto blob = base64Decode (text);
+    const auto blob = isCleanText (text) ? base64Decode (text) : std::vector<char>();
     const auto usableText = holdsText && textType == 0 && !claimsSize && isCleanText (text) && vantrel::fuzz::isParameterTree (blob.data(), static_cast<int> (blob.size()));
 
     auto instance = startedInstance();

@@ -456,8 +456,9 @@ std::string base64Encode (const std::vector<char>& bytes)
 
 std::vector<char> base64Decode (const std::string& text)
 {
+    // A count of digits only, and within what any state holds.
     const auto dot = text.find ('.');
-    if (dot == std::string::npos)
+    if (dot == 0 || dot == std::string::npos || dot > 8 || text.find_first_not_of ("0123456789") != dot)
         return {};
 
     std::vector<char> bytes (static_cast<size_t> (std::strtoul (text.substr (0, dot).c_str(), nullptr, 10)), 0);
