@@ -23,11 +23,43 @@ public:
             std::cerr.rdbuf (&trap);
     }
 
+    /** While it lives, an assertion on this thread is the program's own checking at work (its
+        copy of the framework reading an input the way the module's would), not a finding:
+        it is neither raised nor printed, and asserted() says whether one failed. */
+    class Expected
+    {
+    public:
+        Expected() { state().expected = true; }
+        ~Expected() { state() = {}; }
+
+        Expected (const Expected&) = delete;
+        Expected& operator= (const Expected&) = delete;
+
+        bool asserted() const noexcept { return state().asserted; }
+    };
+
 private:
+    struct ThreadState
+    {
+        bool expected = false, asserted = false;
+    };
+
+    static ThreadState& state() noexcept
+    {
+        thread_local ThreadState current;
+        return current;
+    }
+
+    // Each thread's line apart: the module's threads print too.
+    static std::string& line()
+    {
+        thread_local std::string current;
+        return current;
+    }
+
     explicit FrameworkAssertionTrap (std::streambuf* forwardTo)
         : target (forwardTo)
     {
-        line.reserve (256);
     }
 
     int overflow (int c) override
@@ -36,28 +68,37 @@ private:
             return traits_type::not_eof (c);
 
         take (static_cast<char> (c));
-        return target->sputc (static_cast<char> (c));
+        return c;
     }
 
     std::streamsize xsputn (const char* text, std::streamsize count) override
     {
         for (std::streamsize i = 0; i < count; ++i)
             take (text[i]);
-        return target->sputn (text, count);
+        return count;
     }
 
     int sync() override { return target->pubsync(); }
 
+    /** Whole lines go on, so that an expected assertion's can be held back. */
     void take (char c)
     {
+        auto& text = line();
+        text.push_back (c);
         if (c != '\n')
+            return;
+
+        const auto assertion = text.find ("JUCE Assertion failure") != std::string::npos;
+        if (assertion && state().expected)
         {
-            line.push_back (c);
+            state().asserted = true;
+            text.clear();
             return;
         }
 
-        const auto assertion = line.find ("JUCE Assertion failure") != std::string::npos;
-        line.clear();
+        target->sputn (text.data(), static_cast<std::streamsize> (text.size()));
+        text.clear();
+
         if (assertion)
         {
             target->pubsync();
@@ -66,6 +107,5 @@ private:
     }
 
     std::streambuf* const target;
-    std::string line;
 };
 } // namespace vantrel::fuzz

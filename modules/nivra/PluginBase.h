@@ -28,7 +28,7 @@ namespace nivra
     sampleRate), releaseResources, createEditor and processAudio.
 */
 template <typename Processor>
-class PluginBase : public juce::AudioProcessor, public FormatName, public StateRestore
+class PluginBase : public juce::AudioProcessor, public FormatName, public StateRestore, public StateCheck
 {
 public:
     PluginBase()
@@ -110,11 +110,16 @@ public:
         or foreign one changes nothing and is reported. */
     bool restoreState (const void* data, size_t sizeInBytes) override
     {
-        if (sizeInBytes > maximumStateBytes || parseStateXml (data, static_cast<int> (sizeInBytes)) == nullptr)
+        if (!canRestoreState (data, sizeInBytes))
             return false;
 
         setStateInformation (data, static_cast<int> (sizeInBytes));
         return true;
+    }
+
+    bool canRestoreState (const void* data, size_t sizeInBytes) const override
+    {
+        return sizeInBytes <= maximumStateBytes && parseStateXml (data, static_cast<int> (sizeInBytes)) != nullptr;
     }
 
     /** Mono to mono and stereo to stereo; only the main buses are looked at. */
@@ -197,7 +202,108 @@ private:
         // As the reader sees it: up to the first zero byte.
         const auto document = juce::String::fromUTF8 (text, length);
         const auto body = document.startsWith ("<?xml") ? document.fromFirstOccurrenceOf ("?>", false, false) : document;
-        return document.trimEnd().endsWithChar ('>') && !body.contains ("<?") && !body.containsIgnoreCase ("<!DOCTYPE") && hasOnlyWellFormedReferences (document);
+        return document.trimEnd().endsWithChar ('>') && !body.contains ("<?") && !body.containsIgnoreCase ("<!DOCTYPE") && hasOnlyWellFormedReferences (document) && hasOnlyValidNames (document);
+    }
+
+    /** Every name the framework's reader makes a tag or an attribute of is one its elements
+        take: the reader's tokens allow what the elements' check does not (a leading digit,
+        dot or hyphen), and the element asserts. This walks the text as the reader does, at
+        every '<', so it checks at least every name the reader will see. */
+    static bool hasOnlyValidNames (const juce::String& document)
+    {
+        using Chars = juce::String::CharPointerType;
+
+        // The reader's token characters: a table for the first 160, its letter-or-digit above.
+        const auto isTokenCharacter = [] (juce::juce_wchar c)
+        {
+            if (c < 128)
+                return juce::CharacterFunctions::isLetterOrDigit (static_cast<char> (c)) || c == '_' || c == '-' || c == ':' || c == '.';
+
+            return c >= 160 && juce::CharacterFunctions::isLetterOrDigit (c);
+        };
+
+        const auto endOfToken = [&isTokenCharacter] (Chars p)
+        {
+            while (isTokenCharacter (*p))
+                ++p;
+            return p;
+        };
+
+        // White space and comments, which the reader skips between the parts of a tag.
+        const auto skipGap = [] (Chars p)
+        {
+            for (;;)
+            {
+                p.incrementToEndOfWhitespace();
+
+                if (*p != '<' || p[1] != '!' || p[2] != '-' || p[3] != '-')
+                    return p;
+
+                p += 4;
+                const auto close = p.indexOf (juce::CharPointer_ASCII ("-->"));
+
+                if (close < 0)
+                    return Chars (p.findTerminatingNull());
+
+                p += close + 3;
+            }
+        };
+
+        const auto isValidName = [] (Chars start, Chars end)
+        { return juce::XmlElement::isValidXmlName (juce::String (start, end)); };
+
+        for (auto p = document.getCharPointer(); !p.isEmpty();)
+        {
+            if (p.getAndAdvance() != '<')
+                continue;
+
+            auto end = endOfToken (p);
+
+            if (end == p)
+            {
+                p = skipGap (p);
+                end = endOfToken (p);
+            }
+
+            if (end == p)
+                continue;
+
+            if (!isValidName (p, end))
+                return false;
+
+            // The attributes, up to whatever ends the tag or the reader's patience.
+            for (p = end;;)
+            {
+                p = skipGap (p);
+                end = endOfToken (p);
+
+                if (end == p)
+                    break;
+
+                if (!isValidName (p, end))
+                    return false;
+
+                p = skipGap (end);
+
+                if (*p != '=')
+                    break;
+
+                p = skipGap (p + 1);
+                const auto quote = *p;
+
+                if (quote != '"' && quote != '\'')
+                    break;
+
+                const auto close = (p + 1).indexOf (quote);
+
+                if (close < 0)
+                    return true;
+
+                p += close + 2;
+            }
+        }
+
+        return true;
     }
 
     /** Every '&' starts "&name;", "&#digits;" or "&#xhexdigits;". */

@@ -26,6 +26,30 @@ public:
     virtual bool restoreState (const void* data, size_t sizeInBytes) = 0;
 };
 
+/** Tells whether a blob would restore, without restoring it: for a binding whose framework
+    restores the state itself and cannot say whether it took. */
+class StateCheck
+{
+public:
+    virtual ~StateCheck() = default;
+
+    /** True exactly when restoreState would take the blob. */
+    virtual bool canRestoreState (const void* data, size_t sizeInBytes) const = 0;
+};
+
+/** Whether the processor would take the blob; a processor without a StateCheck is trusted
+    with any blob within the bound. */
+inline bool canRestoreState (const juce::AudioProcessor& processor, const void* data, size_t sizeInBytes)
+{
+    if (sizeInBytes > maximumStateBytes)
+        return false;
+
+    if (auto* check = dynamic_cast<const StateCheck*> (&processor))
+        return check->canRestoreState (data, sizeInBytes);
+
+    return true;
+}
+
 /** Restores through the processor's StateRestore where it has one; a processor without one is
     given the blob and counted as restored, as the framework's interface cannot say more. */
 inline bool restoreState (juce::AudioProcessor& processor, const void* data, size_t sizeInBytes)

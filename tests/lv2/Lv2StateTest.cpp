@@ -166,6 +166,8 @@ std::vector<RefusedState> refusedStates()
         {"RandomBytes", {{stateKey(), string, textValue (base64Encode ({'\x13', '\x7f', '\0', '\xfe', 'a', 'b', '\x80'}))}}, unknown},
         {"ForeignRoot", {{stateKey(), string, textValue (base64Encode (blob (R"(<OtherPlugin preset="1" gain="3"/>)")))}}, unknown},
         {"NotXml", {{stateKey(), string, textValue (base64Encode (blob ("preset=1 customDelayMS=40")))}}, unknown},
+        // Found by fuzz_lv2_state: a tag the framework's XML element asserts on.
+        {"TagNameStartingWithADigit", {{stateKey(), string, textValue (base64Encode (blob (R"(<Parameters preset="2"><3s/><PARAM id="customDelayMS" value="40.0"/></Parameters>)")))}}, unknown},
         // Bytes past 127 in the text: the framework's string asserts on them.
         {"BytesPast127", {{stateKey(), string, highBytes}}, unknown},
         {"NotItsAlphabet", {{stateKey(), string, textValue ("12.ABC-DEF~GHI")}}, unknown},
