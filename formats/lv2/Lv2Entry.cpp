@@ -1,8 +1,9 @@
 // The module's LV2 entry points. They hand out the framework binding's descriptors with its
 // run callback replaced by ours: the binding's takes the processor's callback lock every block,
 // applies a host's parameter change on the audio thread (whose listeners lock and allocate) and
-// grows its buffer whenever a block is longer than the one before. Everything else (the
-// Turtle, state, the editor) is the framework's.
+// grows its buffer whenever a block is longer than the one before. The instantiation reads the
+// host's options itself (Lv2Options.h), and the state restore is ours (Lv2State.h). Everything
+// else (the Turtle, saving state, the editor) is the framework's.
 
 #include "Lv2Options.h"
 #include "Lv2State.h"
