@@ -277,9 +277,9 @@ public:
     juce::AudioProcessor& getProcessor() noexcept { return processor; }
     const LV2_URID_Map& getMap() const noexcept { return hostMap; }
 
-    /** Called after a state took, on the thread that restored it: whatever the host shows of
-        the plug-in is now stale. Read (and cleared) by the run path. */
-    void noteStateRestored() noexcept { stateRestored.store (true, std::memory_order_release); }
+    /** Any thread: a state took, so the host's view of the values may no longer match. The
+        run path tells the host every value in its next block (and clears this). */
+    void announceValues() noexcept { announceAll.store (true, std::memory_order_release); }
 
 private:
     static void deliver (Mailbox& box)
@@ -485,7 +485,7 @@ private:
 
     // For the state interface: the host's map, and a restore the run path has not yet seen.
     const LV2_URID_Map hostMap;
-    std::atomic<bool> stateRestored {false};
+    std::atomic<bool> announceAll {false};
 };
 
 Plugin& plugin (LV2_Handle handle) noexcept { return *static_cast<Plugin*> (handle); }
@@ -585,7 +585,7 @@ LV2_State_Status restoreState (LV2_Handle handle, LV2_State_Retrieve_Function re
     const auto status = vantrel::lv2::restoreState (instance.getProcessor(), instance.getMap(), retrieve, state);
 
     if (status == LV2_STATE_SUCCESS)
-        instance.noteStateRestored();
+        instance.announceValues();
 
     return status;
 }
