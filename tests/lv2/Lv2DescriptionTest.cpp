@@ -240,8 +240,8 @@ TEST_F (Lv2Description, MaintainerHasNoEmptyOrRelativeAddress)
     lilv_nodes_free (maintainers);
 
     // The project gives neither: both are left out.
-    EXPECT_EQ (lilv_plugin_get_author_homepage (plugin()), nullptr);
-    EXPECT_EQ (lilv_plugin_get_author_email (plugin()), nullptr);
+    EXPECT_EQ (takeString (lilv_plugin_get_author_homepage (plugin())), "");
+    EXPECT_EQ (takeString (lilv_plugin_get_author_email (plugin())), "");
 }
 
 TEST_F (Lv2Description, EditorIsAnX11UiInTheSameModule)

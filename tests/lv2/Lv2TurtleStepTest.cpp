@@ -133,12 +133,15 @@ protected:
         return nodes.back().get();
     }
 
-    /** The one value of a property, or null: owned by the test. */
-    const LilvNode* valueOf (const LilvNode* subject, const std::string& property)
+    /** A node lilv hands over, freed with the test. */
+    const LilvNode* own (LilvNode* handedOver)
     {
-        nodes.emplace_back (lilv_world_get (world, subject, node (property), nullptr), lilv_node_free);
-        return nodes.back().get();
+        nodes.emplace_back (handedOver, lilv_node_free);
+        return handedOver;
     }
+
+    /** The one value of a property, or null. */
+    const LilvNode* valueOf (const LilvNode* subject, const std::string& property) { return own (lilv_world_get (world, subject, node (property), nullptr)); }
 
     std::filesystem::path bundle;
     LilvWorld* world = nullptr;
@@ -155,7 +158,7 @@ TEST_F (Lv2TurtleStep, GivesClassLicenceFloatRangesAndOnlyAbsoluteAddresses)
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (lilv_plugin_verify (plugin));
     EXPECT_STREQ (lilv_node_as_uri (lilv_plugin_class_get_uri (lilv_plugin_get_class (plugin))), LV2_CORE__UtilityPlugin);
-    EXPECT_STREQ (lilv_node_as_string (lilv_plugin_get_name (plugin)), "Fixture");
+    EXPECT_STREQ (lilv_node_as_string (own (lilv_plugin_get_name (plugin))), "Fixture");
 
     const auto* licenceNode = valueOf (lilv_plugin_get_uri (plugin), "http://usefulinc.com/ns/doap#license");
     ASSERT_NE (licenceNode, nullptr);
@@ -177,8 +180,8 @@ TEST_F (Lv2TurtleStep, GivesClassLicenceFloatRangesAndOnlyAbsoluteAddresses)
     }
 
     // A given homepage stays, a bare e-mail address becomes a mailto: one, empty ones go.
-    EXPECT_STREQ (lilv_node_as_uri (lilv_plugin_get_author_homepage (plugin)), "https://maker.example/");
-    EXPECT_STREQ (lilv_node_as_uri (lilv_plugin_get_author_email (plugin)), "mailto:maker@maker.example");
+    EXPECT_STREQ (lilv_node_as_uri (own (lilv_plugin_get_author_homepage (plugin))), "https://maker.example/");
+    EXPECT_STREQ (lilv_node_as_uri (own (lilv_plugin_get_author_email (plugin))), "mailto:maker@maker.example");
     const auto* developer = valueOf (lilv_plugin_get_uri (plugin), "http://usefulinc.com/ns/doap#developer");
     ASSERT_NE (developer, nullptr);
     EXPECT_EQ (valueOf (developer, "http://xmlns.com/foaf/0.1/homepage"), nullptr);
