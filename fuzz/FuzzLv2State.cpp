@@ -1,8 +1,9 @@
 // Whatever an LV2 host's retrieve hands the built module's state restore, loaded as the LV2
 // test host loads it: the status says whether the state took (a refusal changes nothing, a
-// success restores the tree the text held, a usable text is not refused), the delay stays
-// within 0 to 1000 ms and the latency follows it within 0 to the rate, no framework assertion
-// fails, and what the module saves afterwards restores into another instance as the same text.
+// success restores the tree the text held, a text holding a blob the processor takes is not
+// refused), the delay stays within 0 to 1000 ms and the latency follows it within 0 to the
+// rate, no framework assertion fails, and what the module saves afterwards restores into
+// another instance as the same text.
 //
 // Input: byte 0 says what the host holds. Bit 0: a program number; bit 1: a state text; bits
 // 2-3: the text's type (atom:String, atom:Chunk, atom:Int, a type nobody knows); bit 4: the
@@ -17,6 +18,7 @@
 
 #include <Lv2TestHost.h>
 #include <VantrelTest.h>
+#include <nivra/StateRestore.h>
 
 #include <lv2/atom/atom.h>
 
@@ -95,6 +97,17 @@ vantrel::fuzz::SavedFields savedFieldsOf (const std::string& stateText)
     check (saved->delayMs >= 0 && saved->delayMs <= 1000, "the delay stays within 0 to 1000 ms");
     check (saved->preset >= 0 && saved->preset <= 4, "the preset index stays within 0 to 4");
     return *saved;
+}
+
+/** The processor's own verdict on a blob, from this program's copy of it: what the module's
+    copy must then take. Its rules are fuzz_state_blob's to check; this target checks the LV2
+    layer in front of them. */
+bool processorTakesBlob (const std::vector<char>& blob)
+{
+    static VantrelTest processor;
+    const vantrel::fuzz::FrameworkAssertionTrap::Expected ownReading;
+    const auto takes = nivra::canRestoreState (processor, blob.data(), blob.size());
+    return takes && !ownReading.asserted();
 }
 
 void checkLatencyFollows (Instance& instance, int delayMs)
@@ -190,7 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         const auto tree = vantrel::fuzz::isParameterTree (blob.data(), static_cast<int> (blob.size()));
         return tree && !ownReading.asserted();
     }();
-    const auto usableText = holdsText && textType == 0 && !claimsSize && isCleanText (text) && isTree;
+    const auto processorTakes = processorTakesBlob (blob);
+    const auto usableText = holdsText && textType == 0 && !claimsSize && isCleanText (text) && processorTakes;
 
     auto instance = startedInstance();
     const auto before = instance->storeStateText();
@@ -223,6 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     else if (!takesProgram)
     {
         check (isTree, "only a parameter tree restores");
+        check (processorTakes, "only a blob the processor takes restores");
         check (savedFieldsOf (after).preset == vantrel::fuzz::storedPresetOf (blob.data(), static_cast<int> (blob.size())),
                "a restored state keeps its own preset index");
     }
