@@ -29,7 +29,7 @@ HostOption option (const char* key, const char* type, std::vector<uint8_t> value
 struct OptionsCase
 {
     const char* name;
-    std::vector<HostOption> options;
+    HostSetup setup;
 };
 
 void PrintTo (const OptionsCase& c, std::ostream* os) { *os << c.name; }
@@ -48,32 +48,38 @@ std::vector<OptionsCase> optionSets()
     constexpr auto atomInt = LV2_ATOM__Int;
     constexpr auto atomLong = LV2_ATOM__Long;
 
+    const auto justThese = [] (std::vector<HostOption> options)
+    { return HostSetup {std::move (options)}; };
+
     return {
-        {"FourByteInt", {option (maxLength, atomInt, bytesOf<int32_t> (4096))}},
+        {"FourByteInt", justThese ({option (maxLength, atomInt, bytesOf<int32_t> (4096))})},
         // Audacity 3.2.4 as Debian ships it: all three lengths, eight bytes each, typed atom:Int.
         {"EightByteIntAsAudacitySends",
-         {option (minLength, atomInt, bytesOf<int64_t> (1)), option (maxLength, atomInt, bytesOf<int64_t> (8192)),
-          option (nominalLength, atomInt, bytesOf<int64_t> (8192))}},
-        {"EightByteIntHuge", {option (maxLength, atomInt, bytesOf<int64_t> (1048576))}},
-        {"Long", {option (maxLength, atomLong, bytesOf<int64_t> (2048))}},
-        {"FourByteLong", {option (maxLength, atomLong, bytesOf<int32_t> (2048))}},
-        {"NoMaximum", {option (nominalLength, atomInt, bytesOf<int32_t> (512))}},
-        {"NoOptionsAtAll", {}},
-        {"ZeroMaximum", {option (maxLength, atomInt, bytesOf<int32_t> (0))}},
-        {"NegativeMaximum", {option (maxLength, atomInt, bytesOf<int32_t> (-1))}},
-        {"HugeFourByteMaximum", {option (maxLength, atomInt, bytesOf (std::numeric_limits<int32_t>::max()))}},
-        {"HugeEightByteMaximum", {option (maxLength, atomLong, bytesOf (std::numeric_limits<int64_t>::max()))}},
+         justThese ({option (minLength, atomInt, bytesOf<int64_t> (1)), option (maxLength, atomInt, bytesOf<int64_t> (8192)),
+                     option (nominalLength, atomInt, bytesOf<int64_t> (8192))})},
+        {"EightByteIntHuge", justThese ({option (maxLength, atomInt, bytesOf<int64_t> (1048576))})},
+        {"Long", justThese ({option (maxLength, atomLong, bytesOf<int64_t> (2048))})},
+        {"FourByteLong", justThese ({option (maxLength, atomLong, bytesOf<int32_t> (2048))})},
+        {"NoMaximum", justThese ({option (nominalLength, atomInt, bytesOf<int32_t> (512))})},
+        {"NoOptionsAtAll", justThese ({})},
+        // Hosts that leave out features the Turtle requires, and that the module can do without.
+        {"NoOptionsFeature", {{}, false, true}},
+        {"NoBoundedBlockLengthFeature", {{option (maxLength, atomInt, bytesOf<int32_t> (4096))}, true, false}},
+        {"ZeroMaximum", justThese ({option (maxLength, atomInt, bytesOf<int32_t> (0))})},
+        {"NegativeMaximum", justThese ({option (maxLength, atomInt, bytesOf<int32_t> (-1))})},
+        {"HugeFourByteMaximum", justThese ({option (maxLength, atomInt, bytesOf (std::numeric_limits<int32_t>::max()))})},
+        {"HugeEightByteMaximum", justThese ({option (maxLength, atomLong, bytesOf (std::numeric_limits<int64_t>::max()))})},
         // One past what an int holds: the binding would take it as a negative length.
-        {"PastAnInt", {option (maxLength, atomLong, bytesOf<int64_t> (int64_t {1} << 32))}},
-        {"UnknownType", {option (maxLength, LV2_ATOM__String, {'5', '1', '2', 0})}},
-        {"WrongSizeForItsType", {option (maxLength, atomInt, {0, 2})}},
+        {"PastAnInt", justThese ({option (maxLength, atomLong, bytesOf<int64_t> (int64_t {1} << 32))})},
+        {"UnknownType", justThese ({option (maxLength, LV2_ATOM__String, {'5', '1', '2', 0})})},
+        {"WrongSizeForItsType", justThese ({option (maxLength, atomInt, {0, 2})})},
         {"UnknownTypeThenAUsableOne",
-         {option (maxLength, "urn:vantrel-test:no-such-type", bytesOf<int32_t> (512)), option (maxLength, atomInt, bytesOf<int32_t> (512))}},
+         justThese ({option (maxLength, "urn:vantrel-test:no-such-type", bytesOf<int32_t> (512)), option (maxLength, atomInt, bytesOf<int32_t> (512))})},
         {"UnknownOptionsAround",
-         {option (LV2_PARAMETERS__sampleRate, LV2_ATOM__Float, bytesOf (48000.0f)), option ("urn:vantrel-test:odd", "urn:vantrel-test:odd", {1, 2, 3}),
-          option (maxLength, atomInt, bytesOf<int32_t> (1024))}},
-        {"FloatMaximum", {option (maxLength, LV2_ATOM__Float, bytesOf (1024.0f))}},
-        {"NotANumber", {option (maxLength, LV2_ATOM__Double, bytesOf (std::numeric_limits<double>::quiet_NaN()))}},
+         justThese ({option (LV2_PARAMETERS__sampleRate, LV2_ATOM__Float, bytesOf (48000.0f)), option ("urn:vantrel-test:odd", "urn:vantrel-test:odd", {1, 2, 3}),
+                     option (maxLength, atomInt, bytesOf<int32_t> (1024))})},
+        {"FloatMaximum", justThese ({option (maxLength, LV2_ATOM__Float, bytesOf (1024.0f))})},
+        {"NotANumber", justThese ({option (maxLength, LV2_ATOM__Double, bytesOf (std::numeric_limits<double>::quiet_NaN()))})},
     };
 }
 
@@ -92,7 +98,7 @@ TEST_P (Lv2Options, InstantiatesAndRunsWithExactLatencyAndIdenticalAudio)
 {
     // Blocks up to the longest the module prepares for and past it.
     constexpr uint32_t longest = 70000;
-    Instance instance (world, 48000.0, 512, GetParam().options, longest);
+    Instance instance (world, 48000.0, 512, GetParam().setup, longest);
 
     unsigned seed = 0;
     for (const uint32_t frames : {1u, 480u, 4096u, 8192u, longest})

@@ -113,12 +113,12 @@ const LilvNode* World::uri (const std::string& text)
 }
 
 //==============================================================================
-std::vector<HostOption> maxBlockOption (uint32_t maxBlock)
+HostSetup maxBlockOption (uint32_t maxBlock)
 {
     const auto value = static_cast<int32_t> (maxBlock);
     std::vector<uint8_t> bytes (sizeof (value));
     std::memcpy (bytes.data(), &value, sizeof (value));
-    return {{LV2_BUF_SIZE__maxBlockLength, LV2_ATOM__Int, bytes}};
+    return {{{LV2_BUF_SIZE__maxBlockLength, LV2_ATOM__Int, bytes}}};
 }
 
 Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, uint32_t bufferFrames)
@@ -126,7 +126,7 @@ Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, uint
 {
 }
 
-Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, const std::vector<HostOption>& options, uint32_t bufferFrames)
+Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, const HostSetup& setup, uint32_t bufferFrames)
     : world (worldIn)
     , maxBlock (maxBlockIn)
 {
@@ -137,6 +137,7 @@ Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, cons
 
     // Each value in a buffer of its own, as a host's are, sized exactly: a read past its size
     // is one past the buffer.
+    const auto& options = setup.options;
     for (const auto& option : options)
     {
         optionValues.push_back (option.value);
@@ -154,8 +155,10 @@ Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, cons
     };
     addFeature (LV2_URID__map, urids.getMap());
     addFeature (LV2_URID__unmap, urids.getUnmap());
-    addFeature (LV2_BUF_SIZE__boundedBlockLength, nullptr);
-    addFeature (LV2_OPTIONS__options, optionsStore.data());
+    if (setup.boundedBlockLength)
+        addFeature (LV2_BUF_SIZE__boundedBlockLength, nullptr);
+    if (setup.optionsFeature)
+        addFeature (LV2_OPTIONS__options, optionsStore.data());
     features.push_back (nullptr);
 
     forge = std::make_unique<LV2_Atom_Forge>();

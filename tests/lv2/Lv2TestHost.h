@@ -84,8 +84,17 @@ struct HostOption
     std::vector<uint8_t> value;
 };
 
-/** The options most hosts pass: the maximum block length as a 4-byte atom:Int. */
-std::vector<HostOption> maxBlockOption (uint32_t maxBlock);
+/** What a host passes at instantiation beyond the symbol map: its options, and whether it
+    passes the options feature and the bounded-block-length one at all. */
+struct HostSetup
+{
+    std::vector<HostOption> options;
+    bool optionsFeature = true;
+    bool boundedBlockLength = true;
+};
+
+/** What most hosts pass: the maximum block length as a 4-byte atom:Int. */
+HostSetup maxBlockOption (uint32_t maxBlock);
 
 /** One instance, its ports connected to buffers of the host's, activated. */
 class Instance
@@ -94,8 +103,8 @@ public:
     /** The audio buffers hold bufferFrames (maxBlock when 0): more lets a test run blocks
         longer than the host announced. */
     Instance (World& world, double sampleRate, uint32_t maxBlock = 512, uint32_t bufferFrames = 0);
-    /** Passes these options instead; maxBlock is then only the length run() blocks default to. */
-    Instance (World& world, double sampleRate, uint32_t maxBlock, const std::vector<HostOption>& options, uint32_t bufferFrames = 0);
+    /** Passes this instead; maxBlock is then only the length run() blocks default to. */
+    Instance (World& world, double sampleRate, uint32_t maxBlock, const HostSetup& setup, uint32_t bufferFrames = 0);
     ~Instance();
     Instance (const Instance&) = delete;
     Instance& operator= (const Instance&) = delete;
