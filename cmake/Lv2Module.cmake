@@ -14,13 +14,34 @@ set (VANTREL_LV2_CLIENT_SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juc
 set_source_files_properties ("${VANTREL_LV2_CLIENT_SOURCE}"
     TARGET_DIRECTORY Vantrel_LV2
     PROPERTIES HEADER_FILE_ONLY TRUE)
-target_sources (Vantrel_LV2 PRIVATE formats/lv2/Lv2Client.cpp formats/lv2/Lv2Entry.cpp)
-vantrel_strict_warnings (formats/lv2/Lv2Entry.cpp)
+set (VANTREL_LV2_SOURCES formats/lv2/Lv2Entry.cpp formats/lv2/Lv2Options.cpp formats/lv2/Lv2Options.h
+    formats/lv2/Lv2State.cpp formats/lv2/Lv2State.h)
+target_sources (Vantrel_LV2 PRIVATE formats/lv2/Lv2Client.cpp ${VANTREL_LV2_SOURCES})
+vantrel_strict_warnings (${VANTREL_LV2_SOURCES})
 # The framework's copy of the LV2 headers, on the module's include path, is not written for our
 # warning set: read as system headers there (a folder given both ways counts as a system one).
-set_property (SOURCE formats/lv2/Lv2Entry.cpp APPEND PROPERTY COMPILE_OPTIONS
+set_property (SOURCE ${VANTREL_LV2_SOURCES} APPEND PROPERTY COMPILE_OPTIONS
     -isystem "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/LV2_SDK/lv2")
 vantrel_waiting_message_thread (Vantrel_LV2 "${CMAKE_CURRENT_SOURCE_DIR}/formats/lv2/Lv2Client.cpp")
+
+# The helper's Turtle cannot be told the plug-in's class or licence, writes whole numbers as
+# integer literals for the float parameter's range and "<>" for an empty homepage or e-mail:
+# a tool of ours (tools/lv2turtle) finishes its dsp.ttl after it, through Debian's serd, the
+# Turtle library lilv reads with. Our POST_BUILD step comes after the framework's, which was
+# added with the target.
+find_package (PkgConfig REQUIRED)
+pkg_check_modules (SERD REQUIRED IMPORTED_TARGET serd-0)
+add_executable (vantrel-lv2-turtle tools/lv2turtle/Main.cpp)
+vantrel_strict_warnings (tools/lv2turtle/Main.cpp)
+target_compile_features (vantrel-lv2-turtle PRIVATE cxx_std_17)
+target_link_libraries (vantrel-lv2-turtle PRIVATE PkgConfig::SERD)
+add_dependencies (Vantrel_LV2 vantrel-lv2-turtle)
+set (VANTREL_LV2_CLASS "http://lv2plug.in/ns/lv2core#UtilityPlugin")
+# As LICENSE and packaging/debian/copyright (GPL-3+) have it.
+set (VANTREL_LV2_LICENCE "https://spdx.org/licenses/GPL-3.0-or-later")
+add_custom_command (TARGET Vantrel_LV2 POST_BUILD
+    COMMAND vantrel-lv2-turtle "$<TARGET_FILE_DIR:Vantrel_LV2>/dsp.ttl" "${VANTREL_LV2_URI}" "${VANTREL_LV2_CLASS}" "${VANTREL_LV2_LICENCE}"
+    VERBATIM)
 
 # Vantrel.so, as in the other bundles, not the library-style name the framework leaves it.
 set_target_properties (Vantrel_LV2 PROPERTIES PREFIX "")
@@ -94,9 +115,11 @@ if (BUILD_TESTING)
         tests/lv2/Lv2ConcurrencyTest.cpp
         tests/lv2/Lv2DescriptionTest.cpp
         tests/lv2/Lv2IdleTest.cpp
+        tests/lv2/Lv2OptionsTest.cpp
         tests/lv2/Lv2ProcessTest.cpp
         tests/lv2/Lv2StateTest.cpp
         tests/lv2/Lv2ToolsTest.cpp
+        tests/lv2/Lv2TurtleStepTest.cpp
         tests/lv2/Lv2UiTest.cpp)
     target_include_directories (Lv2HostTests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
     find_package (X11 REQUIRED)
@@ -106,6 +129,14 @@ if (BUILD_TESTING)
     find_program (VANTREL_LV2LS lv2ls REQUIRED)
     find_program (VANTREL_LV2INFO lv2info REQUIRED)
     target_compile_definitions (Lv2HostTests PRIVATE VANTREL_LV2LS="${VANTREL_LV2LS}" VANTREL_LV2INFO="${VANTREL_LV2INFO}")
+
+    # The LV2 core specification as Debian installs it (lv2-dev, which liblilv-dev brings): the
+    # plug-in classes a host knows come from there. And the Turtle step, tested on descriptions
+    # of its own.
+    find_path (VANTREL_LV2_CORE_BUNDLE lv2core.ttl PATHS /usr/lib/lv2/core.lv2 /usr/local/lib/lv2/core.lv2 NO_DEFAULT_PATH REQUIRED)
+    get_filename_component (specifications "${VANTREL_LV2_CORE_BUNDLE}" DIRECTORY)
+    target_compile_definitions (Lv2HostTests PRIVATE VANTREL_LV2_SPECIFICATIONS="${specifications}"
+        VANTREL_LV2_TURTLE_TOOL="$<TARGET_FILE:vantrel-lv2-turtle>")
 
     # Counts allocations and locks in the run callback: replaces the allocator and the mutex
     # entry points, and exports them so the loaded module's calls reach them.

@@ -49,3 +49,22 @@ target_include_directories (vantrel-module-state-seeds PRIVATE "${PROJECT_SOURCE
 vantrel_hosts_modules (vantrel-module-state-seeds)
 vantrel_strict_warnings (fuzz/MakeModuleStateSeeds.cpp)
 vantrel_vst3_interface_code (fuzz/MakeModuleStateSeeds.cpp)
+
+# The LV2 module's state restore, through the LV2 test host (lilv, as hosts load the bundle).
+# Debian's lilv and LV2 headers come before the framework's copies on the plug-in library's
+# include path, as in the inspector.
+if (TARGET Lv2TestHost)
+    vantrel_add_fuzz_target (fuzz_lv2_state fuzz/FuzzLv2State.cpp
+        CORPUS fuzz/corpus/lv2_state)
+    target_include_directories (fuzz_lv2_state SYSTEM BEFORE PRIVATE
+        ${LILV_INCLUDE_DIRS}
+        "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/LV2_SDK/lv2")
+    target_link_libraries (fuzz_lv2_state PRIVATE Lv2TestHost)
+
+    # Writes its seeds from states the built module saved:
+    #   vantrel-lv2-state-seeds fuzz/corpus/state_blob fuzz/corpus/lv2_state
+    add_executable (vantrel-lv2-state-seeds fuzz/MakeLv2StateSeeds.cpp)
+    target_include_directories (vantrel-lv2-state-seeds SYSTEM BEFORE PRIVATE ${LILV_INCLUDE_DIRS})
+    target_link_libraries (vantrel-lv2-state-seeds PRIVATE Lv2TestHost)
+    vantrel_strict_warnings (fuzz/MakeLv2StateSeeds.cpp)
+endif()

@@ -7,9 +7,10 @@ VANTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Debian packages the build needs; the framework's own -dev dependencies come with
 # juce-modules-source.
 # liblilv-dev: the inspector's LV2 view finds the bundle through lilv, as LV2 hosts do.
+# libserd-dev: the LV2 bundle's Turtle is finished through serd after the framework writes it.
 VANTREL_BUILD_PACKAGES=(
     juce-modules-source cmake g++ pkg-config ccache make
-    fonts-bebas-neue fonts-roboto-unhinted libbenchmark-dev liblilv-dev
+    fonts-bebas-neue fonts-roboto-unhinted libbenchmark-dev liblilv-dev libserd-dev
 )
 # clang builds the AddressSanitizer, ThreadSanitizer and libFuzzer programs; its runtimes
 # come with libclang-rt-14-dev. clang-format (14) checks the sources' formatting.

@@ -1,8 +1,12 @@
 // The module's LV2 entry points. They hand out the framework binding's descriptors with its
 // run callback replaced by ours: the binding's takes the processor's callback lock every block,
 // applies a host's parameter change on the audio thread (whose listeners lock and allocate) and
-// grows its buffer whenever a block is longer than the one before. Everything else (the
-// Turtle, state, the editor) is the framework's.
+// grows its buffer whenever a block is longer than the one before. The instantiation reads the
+// host's options itself (Lv2Options.h), and the state restore is ours (Lv2State.h). Everything
+// else (the Turtle, saving state, the editor) is the framework's.
+
+#include "Lv2Options.h"
+#include "Lv2State.h"
 
 #include <nivra/ConstructionRecord.h>
 
@@ -50,15 +54,6 @@ namespace
 {
 // Set while a host's value is applied, so the plug-in does not echo it back to the host.
 thread_local bool applyingHostValue = false;
-
-const LV2_Feature* findFeature (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
-        if (std::strcmp ((*feature)->URI, uri) == 0)
-            return *feature;
-
-    return nullptr;
-}
 
 struct Urids
 {
@@ -152,6 +147,7 @@ public:
         , audioOutputs (static_cast<size_t> (numOutputs), nullptr)
         , audio (std::max (numInputs, numOutputs), maxBlock)
         , mailbox (std::move (mailboxIn))
+        , hostMap (map)
     {
         lv2_atom_forge_init (&forge, const_cast<LV2_URID_Map*> (&map));
         audio.clear();
@@ -277,6 +273,13 @@ public:
     }
 
     Mailbox& getMailbox() noexcept { return *mailbox; }
+
+    juce::AudioProcessor& getProcessor() noexcept { return processor; }
+    const LV2_URID_Map& getMap() const noexcept { return hostMap; }
+
+    /** Any thread: a state took, so the host's view of the values may no longer match. The
+        run path tells the host every value in its next block (and clears this). */
+    void announceValues() noexcept { announceAll.store (true, std::memory_order_release); }
 
 private:
     static void deliver (Mailbox& box)
@@ -479,6 +482,10 @@ private:
     std::atomic<int> reportedLatency {0};
 
     const std::shared_ptr<Mailbox> mailbox;
+
+    // For the state interface: the host's map, and a restore the run path has not yet seen.
+    const LV2_URID_Map hostMap;
+    std::atomic<bool> announceAll {false};
 };
 
 Plugin& plugin (LV2_Handle handle) noexcept { return *static_cast<Plugin*> (handle); }
@@ -489,39 +496,29 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
 {
     const auto& binding = framework();
 
+    // The binding refuses hosts' options it cannot read and asserts on them: it is given a copy
+    // it can, with the block length this instance is prepared for.
+    const vantrel::lv2::FrameworkFeatures forFramework (features);
+    if (forFramework.getMap() == nullptr)
+        return nullptr;
+
     // The framework creates the processor inside its instantiate, on this thread.
     nivra::lastProcessorConstructedOnThisThread() = nullptr;
-    auto* handle = binding.instantiate (&binding, sampleRate, bundlePath, features);
+    auto* handle = binding.instantiate (&binding, sampleRate, bundlePath, forFramework.get());
     auto* processor = std::exchange (nivra::lastProcessorConstructedOnThisThread(), nullptr);
 
     if (handle == nullptr)
         return nullptr;
 
-    // The binding has refused the instance unless the host gave a map and a maximum block length.
-    const auto* mapFeature = findFeature (features, LV2_URID__map);
-    const auto* optionsFeature = findFeature (features, LV2_OPTIONS__options);
-    std::optional<double> maxBlock;
-
-    if (mapFeature != nullptr && optionsFeature != nullptr)
-    {
-        const auto& map = *static_cast<const LV2_URID_Map*> (mapFeature->data);
-        const Urids urids (map);
-
-        for (const auto* option = static_cast<const LV2_Options_Option*> (optionsFeature->data); option != nullptr && option->key != 0; ++option)
-            if (option->key == urids.maxBlockLength && option->value != nullptr)
-                maxBlock = urids.number (option->type, option->size, option->value);
-    }
-
     const auto wakeFd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
 
-    if (processor != nullptr && maxBlock.has_value() && *maxBlock >= 1.0 && wakeFd >= 0)
+    if (processor != nullptr && wakeFd >= 0)
     {
         try
         {
             auto mailbox = std::make_shared<Mailbox> (wakeFd);
             // The framework prepared the processor for this length; longer blocks go in pieces.
-            const auto room = static_cast<int> (std::min (*maxBlock, 65536.0));
-            return new Plugin (handle, *processor, *static_cast<const LV2_URID_Map*> (mapFeature->data), room, std::move (mailbox));
+            return new Plugin (handle, *processor, *forFramework.getMap(), forFramework.getMaxBlock(), std::move (mailbox));
         }
         catch (const std::exception&)
         {
@@ -578,11 +575,19 @@ LV2_State_Status saveState (LV2_Handle handle, LV2_State_Store_Function store, L
     return frameworkState()->save (plugin (handle).getFrameworkHandle(), store, state, flags, features);
 }
 
-LV2_State_Status restoreState (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t flags, const LV2_Feature* const* features)
+LV2_State_Status restoreState (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t, const LV2_Feature* const*)
 {
     // Applied first, so that a value sent before the restore cannot land after it.
-    Plugin::applyHostValues (plugin (handle).getMailbox());
-    return frameworkState()->restore (plugin (handle).getFrameworkHandle(), retrieve, state, flags, features);
+    auto& instance = plugin (handle);
+    Plugin::applyHostValues (instance.getMailbox());
+
+    // Ours, not the binding's (see Lv2State.h); the binding's restore holds nothing else.
+    const auto status = vantrel::lv2::restoreState (instance.getProcessor(), instance.getMap(), retrieve, state);
+
+    if (status == LV2_STATE_SUCCESS)
+        instance.announceValues();
+
+    return status;
 }
 
 const void* extensionData (const char* uri)

@@ -10,7 +10,10 @@
 #include <lv2/port-props/port-props.h>
 #include <lv2/ui/ui.h>
 
+#include <algorithm>
 #include <set>
+#include <utility>
+#include <vector>
 
 using namespace lv2_test;
 
@@ -153,6 +156,92 @@ TEST_F (Lv2Description, DelayIsAWritableAndReadableParameterFrom0To1000Defaultin
     EXPECT_EQ (std::stof (value (delay, LV2_CORE__minimum)), 0.0f);
     EXPECT_EQ (std::stof (value (delay, LV2_CORE__maximum)), 1000.0f);
     EXPECT_EQ (std::stof (value (delay, LV2_CORE__default)), 1000.0f);
+}
+
+TEST_F (Lv2Description, DelayRangeIsWrittenInFloatLiteralsForItsFloatRange)
+{
+    // The plug-in's own data is read when first asked for.
+    ASSERT_NE (plugin(), nullptr);
+    ASSERT_TRUE (lilv_plugin_verify (plugin()));
+    const auto* delay = world.uri (delayParameterUri());
+
+    for (const auto* bound : {LV2_CORE__minimum, LV2_CORE__maximum, LV2_CORE__default})
+    {
+        auto* node = lilv_world_get (world.get(), delay, world.uri (bound), nullptr);
+        ASSERT_NE (node, nullptr) << bound;
+        EXPECT_TRUE (lilv_node_is_float (node)) << bound << " is " << lilv_node_get_turtle_token (node);
+        EXPECT_FALSE (lilv_node_is_int (node)) << bound;
+        lilv_node_free (node);
+    }
+}
+
+TEST_F (Lv2Description, IsAUtilityPluginUnderItsLicence)
+{
+    ASSERT_NE (plugin(), nullptr);
+    ASSERT_TRUE (lilv_plugin_verify (plugin()));
+    EXPECT_TRUE (lilv_world_ask (world.get(), lilv_plugin_get_uri (plugin()), world.uri (LILV_NS_RDF "type"), world.uri (LV2_CORE__UtilityPlugin)));
+
+    {
+        // As a host with the LV2 specifications installed sees it: the classes come from there.
+        auto* hostWorld = lilv_world_new();
+        auto* path = lilv_new_string (hostWorld, (bundleParent() + ":" VANTREL_LV2_SPECIFICATIONS).c_str());
+        lilv_world_set_option (hostWorld, LILV_OPTION_LV2_PATH, path);
+        lilv_node_free (path);
+        lilv_world_load_all (hostWorld);
+
+        auto* uri = lilv_new_uri (hostWorld, pluginUri().c_str());
+        const auto* found = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (hostWorld), uri);
+        lilv_node_free (uri);
+        ASSERT_NE (found, nullptr);
+        const auto* pluginClass = lilv_plugin_get_class (found);
+        ASSERT_NE (pluginClass, nullptr);
+        EXPECT_EQ (std::string (lilv_node_as_uri (lilv_plugin_class_get_uri (pluginClass))), LV2_CORE__UtilityPlugin);
+        EXPECT_EQ (std::string (lilv_node_as_string (lilv_plugin_class_get_label (pluginClass))), "Utility Plugin");
+        lilv_world_free (hostWorld);
+    }
+
+    // The licence of LICENSE and the Debian copyright file (GPL-3+), by its SPDX URI.
+    auto* licences = lilv_plugin_get_value (plugin(), world.uri ("http://usefulinc.com/ns/doap#license"));
+    ASSERT_NE (licences, nullptr);
+    ASSERT_EQ (lilv_nodes_size (licences), 1u);
+    const auto* licence = lilv_nodes_get (licences, lilv_nodes_begin (licences));
+    ASSERT_TRUE (lilv_node_is_uri (licence));
+    EXPECT_EQ (std::string (lilv_node_as_uri (licence)), "https://spdx.org/licenses/GPL-3.0-or-later");
+    lilv_nodes_free (licences);
+}
+
+TEST_F (Lv2Description, MaintainerHasNoEmptyOrRelativeAddress)
+{
+    ASSERT_NE (plugin(), nullptr);
+
+    // lilv resolves a relative IRI against the file it read (an empty one to the file itself):
+    // only an address of the web or of mail may be there, or none.
+    const auto* maintainer = world.uri ("http://usefulinc.com/ns/doap#maintainer");
+    auto* maintainers = lilv_plugin_get_value (plugin(), maintainer);
+    ASSERT_NE (maintainers, nullptr);
+    ASSERT_EQ (lilv_nodes_size (maintainers), 1u);
+    const auto* person = lilv_nodes_get (maintainers, lilv_nodes_begin (maintainers));
+
+    for (const auto& [property, schemes] : {std::pair<std::string, std::vector<std::string>> {"homepage", {"https://", "http://"}},
+                                            std::pair<std::string, std::vector<std::string>> {"mbox", {"mailto:"}}})
+    {
+        auto* values = lilv_world_find_nodes (world.get(), person, world.uri ("http://xmlns.com/foaf/0.1/" + property), nullptr);
+        LILV_FOREACH (nodes, i, values)
+        {
+            const auto* node = lilv_nodes_get (values, i);
+            ASSERT_TRUE (lilv_node_is_uri (node)) << property;
+            const std::string address = lilv_node_as_uri (node);
+            EXPECT_TRUE (std::any_of (schemes.begin(), schemes.end(), [&] (const auto& scheme)
+                                      { return address.rfind (scheme, 0) == 0; }))
+                << property << " is " << address;
+        }
+        lilv_nodes_free (values);
+    }
+    lilv_nodes_free (maintainers);
+
+    // The project gives neither: both are left out.
+    EXPECT_EQ (takeString (lilv_plugin_get_author_homepage (plugin())), "");
+    EXPECT_EQ (takeString (lilv_plugin_get_author_email (plugin())), "");
 }
 
 TEST_F (Lv2Description, EditorIsAnX11UiInTheSameModule)

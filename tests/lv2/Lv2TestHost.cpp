@@ -13,6 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace lv2_test
@@ -112,22 +113,40 @@ const LilvNode* World::uri (const std::string& text)
 }
 
 //==============================================================================
+HostSetup maxBlockOption (uint32_t maxBlock)
+{
+    const auto value = static_cast<int32_t> (maxBlock);
+    std::vector<uint8_t> bytes (sizeof (value));
+    std::memcpy (bytes.data(), &value, sizeof (value));
+    return {{{LV2_BUF_SIZE__maxBlockLength, LV2_ATOM__Int, bytes}}};
+}
+
 Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, uint32_t bufferFrames)
+    : Instance (worldIn, sampleRate, maxBlockIn, maxBlockOption (maxBlockIn), bufferFrames)
+{
+}
+
+Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, const HostSetup& setup, uint32_t bufferFrames)
     : world (worldIn)
     , maxBlock (maxBlockIn)
-    , maxBlockValue (static_cast<int32_t> (maxBlockIn))
 {
     auto& urids = world.getUrids();
     const auto* plugin = world.getPlugin();
     if (plugin == nullptr)
         throw std::runtime_error ("the plug-in is not in the world");
 
-    // The options a host passes: the block length bound the binding requires.
-    static_assert (sizeof (LV2_Options_Option) % alignof (LV2_Options_Option) == 0);
-    LV2_Options_Option options[2] {};
-    options[0] = {LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), urids.map (LV2_ATOM__Int), &maxBlockValue};
-    options[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
-    optionsStore.assign (reinterpret_cast<uint8_t*> (options), reinterpret_cast<uint8_t*> (options) + sizeof (options));
+    // Each value in a buffer of its own, as a host's are, sized exactly: a read past its size
+    // is one past the buffer.
+    const auto& options = setup.options;
+    for (const auto& option : options)
+    {
+        optionValues.push_back (option.value);
+        optionsStore.push_back ({LV2_OPTIONS_INSTANCE, 0, urids.map (option.key.c_str()), static_cast<uint32_t> (option.value.size()),
+                                 urids.map (option.type.c_str()), nullptr});
+    }
+    for (size_t i = 0; i < options.size(); ++i)
+        optionsStore[i].value = optionValues[i].data();
+    optionsStore.push_back ({LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr});
 
     const auto addFeature = [this] (const char* uri, void* data)
     {
@@ -136,8 +155,10 @@ Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, uint
     };
     addFeature (LV2_URID__map, urids.getMap());
     addFeature (LV2_URID__unmap, urids.getUnmap());
-    addFeature (LV2_BUF_SIZE__boundedBlockLength, nullptr);
-    addFeature (LV2_OPTIONS__options, optionsStore.data());
+    if (setup.boundedBlockLength)
+        addFeature (LV2_BUF_SIZE__boundedBlockLength, nullptr);
+    if (setup.optionsFeature)
+        addFeature (LV2_OPTIONS__options, optionsStore.data());
     features.push_back (nullptr);
 
     forge = std::make_unique<LV2_Atom_Forge>();
@@ -323,22 +344,61 @@ std::string Instance::storeStateText()
 
 LV2_State_Status Instance::restoreProperty (const std::string& key, const std::string& type, const std::vector<char>& value)
 {
+    return restoreValues ({{key, type, value}});
+}
+
+namespace
+{
+    /** Pages that fault on any access: what a host hands out for a size it only claims. */
+    const void* unreadablePages()
+    {
+        static void* const pages = []
+        {
+            auto* mapped = mmap (nullptr, 1 << 16, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped == MAP_FAILED)
+                throw std::runtime_error ("no unreadable pages");
+            return mapped;
+        }();
+        return pages;
+    }
+
+    struct Retrieval
+    {
+        struct Value
+        {
+            LV2_URID key, type;
+            const Instance::StoredValue* stored;
+        };
+
+        std::vector<Value> values;
+    };
+} // namespace
+
+LV2_State_Status Instance::restoreValues (const std::vector<StoredValue>& values)
+{
     auto& urids = world.getUrids();
-    StoredProperty property {urids.map (key.c_str()), urids.map (type.c_str()), value};
+    Retrieval retrieval;
+    for (const auto& value : values)
+        retrieval.values.push_back ({urids.map (value.key.c_str()), urids.map (value.type.c_str()), &value});
 
     const auto retrieve = [] (LV2_State_Handle handle, uint32_t wanted, size_t* size, uint32_t* valueType, uint32_t* flags) -> const void*
     {
-        const auto& p = *static_cast<const StoredProperty*> (handle);
-        if (wanted != p.key)
-            return nullptr;
-        *size = p.value.size();
-        *valueType = p.type;
-        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-        return p.value.data();
+        for (const auto& value : static_cast<const Retrieval*> (handle)->values)
+        {
+            if (value.key != wanted)
+                continue;
+
+            const auto& stored = *value.stored;
+            *size = stored.claimedSize.value_or (stored.value.size());
+            *valueType = value.type;
+            *flags = stored.flags;
+            return stored.claimedSize.has_value() ? unreadablePages() : stored.value.data();
+        }
+        return nullptr;
     };
 
     const LV2_Feature* none[] {nullptr};
-    return stateInterface (instance)->restore (lilv_instance_get_handle (instance), retrieve, &property, 0, none);
+    return stateInterface (instance)->restore (lilv_instance_get_handle (instance), retrieve, &retrieval, 0, none);
 }
 
 std::string Instance::saveStateTurtle()
@@ -399,8 +459,9 @@ std::string base64Encode (const std::vector<char>& bytes)
 
 std::vector<char> base64Decode (const std::string& text)
 {
+    // A count of digits only, and within what any state holds.
     const auto dot = text.find ('.');
-    if (dot == std::string::npos)
+    if (dot == 0 || dot == std::string::npos || dot > 8 || text.find_first_not_of ("0123456789") != dot)
         return {};
 
     std::vector<char> bytes (static_cast<size_t> (std::strtoul (text.substr (0, dot).c_str(), nullptr, 10)), 0);

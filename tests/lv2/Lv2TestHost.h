@@ -6,6 +6,7 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
+#include <lv2/options/options.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
@@ -76,6 +77,25 @@ std::string delayParameterUri();
 /** The folder LV2_PATH points at: the build folder's LV2 products. */
 std::string bundleParent();
 
+/** One option a host passes at instantiation: its key, its type and the bytes of its value. */
+struct HostOption
+{
+    std::string key, type;
+    std::vector<uint8_t> value;
+};
+
+/** What a host passes at instantiation beyond the symbol map: its options, and whether it
+    passes the options feature and the bounded-block-length one at all. */
+struct HostSetup
+{
+    std::vector<HostOption> options;
+    bool optionsFeature = true;
+    bool boundedBlockLength = true;
+};
+
+/** What most hosts pass: the maximum block length as a 4-byte atom:Int. */
+HostSetup maxBlockOption (uint32_t maxBlock);
+
 /** One instance, its ports connected to buffers of the host's, activated. */
 class Instance
 {
@@ -83,6 +103,8 @@ public:
     /** The audio buffers hold bufferFrames (maxBlock when 0): more lets a test run blocks
         longer than the host announced. */
     Instance (World& world, double sampleRate, uint32_t maxBlock = 512, uint32_t bufferFrames = 0);
+    /** Passes this instead; maxBlock is then only the length run() blocks default to. */
+    Instance (World& world, double sampleRate, uint32_t maxBlock, const HostSetup& setup, uint32_t bufferFrames = 0);
     ~Instance();
     Instance (const Instance&) = delete;
     Instance& operator= (const Instance&) = delete;
@@ -118,6 +140,20 @@ public:
     /** Hands the plug-in's state interface a stored property of our choosing. */
     LV2_State_Status restoreProperty (const std::string& key, const std::string& type, const std::vector<char>& value);
 
+    /** A value the host's retrieve hands out for its key. With a claimed size the host reports
+        that size instead, and hands out an address where nothing can be read (a size past any
+        state's bound, which the plug-in must refuse without reading). */
+    struct StoredValue
+    {
+        std::string key, type;
+        std::vector<char> value;
+        uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        std::optional<size_t> claimedSize = {};
+    };
+
+    /** Restores through the state interface with a retrieve that knows only these values. */
+    LV2_State_Status restoreValues (const std::vector<StoredValue>& values);
+
     /** A full save through lilv, written as Turtle text, as a host saves a session. */
     std::string saveStateTurtle();
     /** Restores Turtle text made by saveStateTurtle through lilv. */
@@ -129,8 +165,8 @@ private:
     LilvInstance* instance = nullptr;
     std::vector<std::unique_ptr<LV2_Feature>> featureStore;
     std::vector<const LV2_Feature*> features;
-    std::vector<uint8_t> optionsStore;
-    int32_t maxBlockValue;
+    std::vector<LV2_Options_Option> optionsStore;
+    std::vector<std::vector<uint8_t>> optionValues;
     alignas (8) uint8_t atomIn[8192];
     alignas (8) uint8_t atomOut[8192];
     float latencyValue = -1.0f;
