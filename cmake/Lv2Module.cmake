@@ -14,7 +14,7 @@ set (VANTREL_LV2_CLIENT_SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juc
 set_source_files_properties ("${VANTREL_LV2_CLIENT_SOURCE}"
     TARGET_DIRECTORY Vantrel_LV2
     PROPERTIES HEADER_FILE_ONLY TRUE)
-set (VANTREL_LV2_SOURCES formats/lv2/Lv2Entry.cpp formats/lv2/Lv2Options.cpp formats/lv2/Lv2Options.h
+set (VANTREL_LV2_SOURCES formats/lv2/Lv2Entry.cpp formats/lv2/Lv2MessageThreadLock.h formats/lv2/Lv2Options.cpp formats/lv2/Lv2Options.h
     formats/lv2/Lv2State.cpp formats/lv2/Lv2State.h)
 target_sources (Vantrel_LV2 PRIVATE formats/lv2/Lv2Client.cpp ${VANTREL_LV2_SOURCES})
 vantrel_strict_warnings (${VANTREL_LV2_SOURCES})

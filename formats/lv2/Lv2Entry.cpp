@@ -5,6 +5,7 @@
 // host's options itself (Lv2Options.h), and the state restore is ours (Lv2State.h). Everything
 // else (the Turtle, saving state, the editor) is the framework's.
 
+#include "Lv2MessageThreadLock.h"
 #include "Lv2Options.h"
 #include "Lv2State.h"
 
@@ -556,7 +557,7 @@ void cleanup (LV2_Handle handle)
     // is not. Held until the lock is released, the last instance stops the message thread and
     // the framework only then.
     const auto hold = vantrel::lv2::holdFramework();
-    const juce::MessageManagerLock lock;
+    const vantrel::lv2::MessageThreadLock lock;
 
     // Ours first: it leaves the processor and the message thread before they go.
     delete instance;
