@@ -177,10 +177,12 @@ Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, uint
         else if (lilv_port_is_a (plugin, port, atom))
         {
             buffer = isInput ? atomIn : atomOut;
+            ports[static_cast<size_t> (isInput ? Port::atomIn : Port::atomOut)] = index;
         }
         else if (lilv_port_has_property (plugin, port, world.uri (LV2_CORE__reportsLatency)))
         {
             buffer = &latencyValue;
+            ports[static_cast<size_t> (Port::latency)] = index;
         }
         else
         {
@@ -189,15 +191,29 @@ Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, uint
             lilv_node_free (designation);
 
             if (designated == LV2_CORE__enabled)
+            {
                 buffer = &enabled;
+                ports[static_cast<size_t> (Port::enabled)] = index;
+            }
             else if (designated == LV2_CORE__freeWheeling)
+            {
                 buffer = &freeWheeling;
+                ports[static_cast<size_t> (Port::freeWheeling)] = index;
+            }
             else
+            {
                 buffer = &controlValues[index];
+            }
         }
 
         lilv_instance_connect_port (instance, index, buffer);
     }
+
+    portBuffers[static_cast<size_t> (Port::atomIn)] = atomIn;
+    portBuffers[static_cast<size_t> (Port::atomOut)] = atomOut;
+    portBuffers[static_cast<size_t> (Port::latency)] = &latencyValue;
+    portBuffers[static_cast<size_t> (Port::enabled)] = &enabled;
+    portBuffers[static_cast<size_t> (Port::freeWheeling)] = &freeWheeling;
 
     lilv_instance_activate (instance);
 }
@@ -229,32 +245,95 @@ void Instance::run (uint32_t frames, std::optional<float> delayMs)
     }
     lv2_atom_forge_pop (&f, &sequence);
 
+    runWithInput (frames, {});
+}
+
+void Instance::runWithInput (uint32_t frames, const std::vector<uint8_t>& sequence)
+{
+    const auto atomInPort = ports[static_cast<size_t> (Port::atomIn)];
+    if (!sequence.empty())
+        lilv_instance_connect_port (instance, atomInPort, const_cast<uint8_t*> (sequence.data()));
+
     // The output sequence's size is the room the host gives it.
-    auto* out = reinterpret_cast<LV2_Atom*> (atomOut);
-    out->size = sizeof (atomOut) - sizeof (LV2_Atom);
-    out->type = atomChunk;
+    if (outputRoom >= sizeof (LV2_Atom))
+    {
+        auto* out = reinterpret_cast<LV2_Atom*> (outputBuffer);
+        out->size = outputRoom;
+        out->type = atomChunk;
+    }
 
     lilv_instance_run (instance, frames);
+
+    if (!sequence.empty())
+        lilv_instance_connect_port (instance, atomInPort, portBuffers[static_cast<size_t> (Port::atomIn)]);
 }
+
+void Instance::setOutputCapacity (uint32_t bytes)
+{
+    if (bytes == 0)
+    {
+        outputBuffer = atomOut;
+        outputRoom = sizeof (atomOut) - sizeof (LV2_Atom);
+    }
+    else
+    {
+        exactOut.assign (bytes, 0xee);
+        outputBuffer = exactOut.data();
+        outputRoom = bytes;
+    }
+
+    portBuffers[static_cast<size_t> (Port::atomOut)] = outputBuffer;
+    lilv_instance_connect_port (instance, ports[static_cast<size_t> (Port::atomOut)], outputBuffer);
+}
+
+void Instance::disconnect (Port port) { lilv_instance_connect_port (instance, ports[static_cast<size_t> (port)], nullptr); }
+
+void Instance::reconnect (Port port) { lilv_instance_connect_port (instance, ports[static_cast<size_t> (port)], portBuffers[static_cast<size_t> (port)]); }
 
 std::optional<std::vector<std::pair<std::string, float>>> Instance::patchSetsOut()
 {
-    const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (atomOut);
-    if (sequence->atom.type != atomSequence || sequence->atom.size < sizeof (LV2_Atom_Sequence_Body) || sequence->atom.size > sizeof (atomOut) - sizeof (LV2_Atom))
+    // Stricter than a host need be: every size is checked against the room that holds it, and
+    // any event that is not whole makes the output invalid.
+    LV2_Atom header;
+    if (outputRoom < sizeof (LV2_Atom_Sequence))
+        return std::nullopt;
+    std::memcpy (&header, outputBuffer, sizeof (header));
+    if (header.type != atomSequence || header.size < sizeof (LV2_Atom_Sequence_Body) || header.size > outputRoom - sizeof (LV2_Atom))
         return std::nullopt;
 
+    const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (outputBuffer);
+    const auto* end = reinterpret_cast<const uint8_t*> (&sequence->body) + header.size;
     std::vector<std::pair<std::string, float>> found;
-    LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+
+    for (const auto* event = lv2_atom_sequence_begin (&sequence->body); !lv2_atom_sequence_is_end (&sequence->body, header.size, event); event = lv2_atom_sequence_next (event))
     {
+        const auto* body = reinterpret_cast<const uint8_t*> (event + 1);
+        if (end - reinterpret_cast<const uint8_t*> (event) < static_cast<long> (sizeof (LV2_Atom_Event)) || event->body.size > static_cast<size_t> (end - body))
+            return std::nullopt;
         if (event->body.type != atomObject)
             continue;
+
         const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+        if (object->atom.size < sizeof (LV2_Atom_Object_Body))
+            return std::nullopt;
         if (object->body.otype != patchSet)
             continue;
+
         const LV2_Atom* property = nullptr;
         const LV2_Atom* value = nullptr;
-        lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
-        if (property == nullptr || property->type != atomUrid || value == nullptr || value->type != atomFloat)
+        const auto* objectEnd = body + object->atom.size;
+        LV2_ATOM_OBJECT_FOREACH (object, entry)
+        {
+            const auto* entryBytes = reinterpret_cast<const uint8_t*> (entry);
+            if (objectEnd - entryBytes < static_cast<long> (sizeof (LV2_Atom_Property_Body)) || entry->value.size > static_cast<size_t> (objectEnd - entryBytes) - sizeof (LV2_Atom_Property_Body))
+                return std::nullopt;
+            if (entry->key == patchProperty && property == nullptr)
+                property = &entry->value;
+            else if (entry->key == patchValue && value == nullptr)
+                value = &entry->value;
+        }
+
+        if (property == nullptr || property->type != atomUrid || property->size != sizeof (LV2_URID) || value == nullptr || value->type != atomFloat || value->size != sizeof (float))
             return std::nullopt;
         const auto* uri = world.getUrids().unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
         found.emplace_back (uri != nullptr ? uri : "", reinterpret_cast<const LV2_Atom_Float*> (value)->body);
