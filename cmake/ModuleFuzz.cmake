@@ -40,3 +40,16 @@ target_include_directories (vantrel-module-state-seeds PRIVATE "${PROJECT_SOURCE
 vantrel_hosts_modules (vantrel-module-state-seeds)
 vantrel_strict_warnings (fuzz/MakeModuleStateSeeds.cpp)
 vantrel_vst3_interface_code (fuzz/MakeModuleStateSeeds.cpp)
+
+# The LV2 module's run callback with arbitrary atom input, through the bundle as lilv finds it.
+# It counts allocations and locks in the run callback as Lv2RealtimeTests does: the counting
+# entry points are exported from the program, so the loaded module's calls reach them.
+if (TARGET Lv2TestHost)
+    vantrel_add_fuzz_target (fuzz_lv2_run fuzz/FuzzLv2Run.cpp
+        CORPUS fuzz/corpus/lv2_run
+        MODULE_ONLY)
+    target_sources (fuzz_lv2_run PRIVATE fuzz/FrameworkAssertions.h tests/helpers/RealtimeCounters.cpp tests/helpers/RealtimeCounters.h)
+    target_include_directories (fuzz_lv2_run PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+    target_link_libraries (fuzz_lv2_run PRIVATE Lv2TestHost ${CMAKE_DL_LIBS})
+    set_target_properties (fuzz_lv2_run PROPERTIES ENABLE_EXPORTS ON)
+endif()

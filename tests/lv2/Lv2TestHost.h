@@ -99,6 +99,8 @@ public:
     int setDelay (float delayMs, int expectedLatency);
 
     int latency() const { return static_cast<int> (latencyValue); }
+    /** What the latency port holds, as the plug-in wrote it. */
+    float latencyReading() const { return latencyValue; }
 
     /** Runs one block with these bytes as the atom input, connected where they are: a
         sequence in a buffer of exactly its size shows a read past it to the sanitizers. */
