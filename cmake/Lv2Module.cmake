@@ -63,8 +63,9 @@ target_compile_definitions (vantrel-inspect PRIVATE VANTREL_INSPECT_LV2=1)
 
 if (BUILD_TESTING OR TARGET vantrel-benchmarks)
     # The test host links nothing of the plug-in: it sees only what LV2 shows it.
-    add_library (Lv2TestHost STATIC tests/lv2/Lv2TestHost.h tests/lv2/Lv2TestHost.cpp tests/lv2/Lv2Atoms.h tests/lv2/Lv2Atoms.cpp)
-    vantrel_strict_warnings (tests/lv2/Lv2TestHost.cpp tests/lv2/Lv2Atoms.cpp)
+    add_library (Lv2TestHost STATIC tests/lv2/Lv2TestHost.h tests/lv2/Lv2TestHost.cpp tests/lv2/Lv2InstancePorts.cpp
+        tests/lv2/Lv2Atoms.h tests/lv2/Lv2Atoms.cpp)
+    vantrel_strict_warnings (tests/lv2/Lv2TestHost.cpp tests/lv2/Lv2InstancePorts.cpp tests/lv2/Lv2Atoms.cpp)
     target_compile_features (Lv2TestHost PUBLIC cxx_std_17)
     target_include_directories (Lv2TestHost PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2")
     target_link_libraries (Lv2TestHost PUBLIC PkgConfig::LILV ${CMAKE_DL_LIBS})

@@ -48,7 +48,9 @@ if (TARGET Lv2TestHost)
     vantrel_add_fuzz_target (fuzz_lv2_run fuzz/FuzzLv2Run.cpp
         CORPUS fuzz/corpus/lv2_run
         MODULE_ONLY)
-    target_sources (fuzz_lv2_run PRIVATE fuzz/FrameworkAssertions.h tests/helpers/RealtimeCounters.cpp tests/helpers/RealtimeCounters.h)
+    target_sources (fuzz_lv2_run PRIVATE fuzz/FrameworkAssertions.h fuzz/Lv2RunInput.cpp fuzz/Lv2RunInput.h
+        tests/helpers/RealtimeCounters.cpp tests/helpers/RealtimeCounters.h)
+    vantrel_strict_warnings (fuzz/Lv2RunInput.cpp)
     target_include_directories (fuzz_lv2_run PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     target_link_libraries (fuzz_lv2_run PRIVATE Lv2TestHost ${CMAKE_DL_LIBS})
     set_target_properties (fuzz_lv2_run PROPERTIES ENABLE_EXPORTS ON)
