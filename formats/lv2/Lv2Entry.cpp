@@ -119,8 +119,10 @@ struct ParameterSlot
     std::atomic<uint32_t> appliedCount {0};
     // From a change the plug-in made itself (its editor, a state load) to the next block's output.
     std::atomic<bool> pluginChanged {false};
-    // The audio thread's own: the value is owed to the host (asked for, changed, or never sent).
+    // The audio thread's own: the value is owed to the host (asked for, changed, or never sent),
+    // naming the plug-in as subject when a patch:Get that named it asked.
     bool owed = false;
+    bool owedNamingSubject = false;
 };
 
 class Plugin;
@@ -318,8 +320,11 @@ private:
                 if (message->kind == vantrel::lv2::PatchMessage::Kind::get)
                 {
                     // Answered at the end of the block, with the value the block ends with.
-                    if (message->property == 0 || message->property == slot.urid)
-                        slot.owed = slot.urid != 0;
+                    if (slot.urid != 0 && (message->property == 0 || message->property == slot.urid))
+                    {
+                        slot.owed = true;
+                        slot.owedNamingSubject = slot.owedNamingSubject || message->namesSubject;
+                    }
                     continue;
                 }
 
@@ -425,8 +430,8 @@ private:
         for (size_t i = 0; i < numSlots; ++i)
         {
             auto& slot = slots[i];
-            if (slot.owed && writer.patchSet (slot.urid, currentValue (slot)))
-                slot.owed = false;
+            if (slot.owed && writer.patchSet (slot.urid, currentValue (slot), slot.owedNamingSubject))
+                slot.owed = slot.owedNamingSubject = false;
         }
 
         if (stateChangeOwed && writer.stateChanged())

@@ -14,6 +14,7 @@ namespace
     constexpr uint32_t propertyBytes (uint32_t bodySize) noexcept { return sizeof (LV2_Atom_Property_Body) + ((bodySize + 7u) & ~7u); }
 
     constexpr uint32_t patchSetBytes = frameTimeBytes + objectHeaderBytes + propertyBytes (sizeof (LV2_URID)) + propertyBytes (sizeof (float));
+    constexpr uint32_t subjectBytes = propertyBytes (sizeof (LV2_URID));
     constexpr uint32_t stateChangedBytes = frameTimeBytes + objectHeaderBytes;
 } // namespace
 
@@ -53,9 +54,10 @@ bool NotifyWriter::undo (uint32_t offset, uint32_t sequenceSize) noexcept
     return false;
 }
 
-bool NotifyWriter::patchSet (LV2_URID property, float value) noexcept
+bool NotifyWriter::patchSet (LV2_URID property, float value, bool namingSubject) noexcept
 {
-    if (!hasRoom (patchSetBytes))
+    const auto bytes = patchSetBytes + (namingSubject ? subjectBytes : 0u);
+    if (!hasRoom (bytes))
         return false;
 
     const auto offset = forge.offset;
@@ -65,8 +67,9 @@ bool NotifyWriter::patchSet (LV2_URID property, float value) noexcept
     if (lv2_atom_forge_frame_time (&forge, 0) == 0 || lv2_atom_forge_object (&forge, &object, 0, urids.patchSet) == 0)
         return undo (offset, sequenceSize);
 
-    const auto written = lv2_atom_forge_key (&forge, urids.patchProperty) != 0 && lv2_atom_forge_urid (&forge, property) != 0 && lv2_atom_forge_key (&forge, urids.patchValue) != 0 && lv2_atom_forge_float (&forge, value) != 0;
-    if (!written || forge.offset - offset != patchSetBytes)
+    const auto subjectWritten = !namingSubject || (lv2_atom_forge_key (&forge, urids.patchSubject) != 0 && lv2_atom_forge_urid (&forge, urids.plugin) != 0);
+    const auto written = subjectWritten && lv2_atom_forge_key (&forge, urids.patchProperty) != 0 && lv2_atom_forge_urid (&forge, property) != 0 && lv2_atom_forge_key (&forge, urids.patchValue) != 0 && lv2_atom_forge_float (&forge, value) != 0;
+    if (!written || forge.offset - offset != bytes)
         return undo (offset, sequenceSize);
 
     lv2_atom_forge_pop (&forge, &object);

@@ -20,9 +20,10 @@ public:
         False, with nothing written, when not even that fits. */
     bool begin (LV2_Atom_Sequence* output) noexcept;
 
-    /** A patch:Set of the property at frame 0; false, with nothing written, when it does not
-        fit or no sequence was begun. */
-    bool patchSet (LV2_URID property, float value) noexcept;
+    /** A patch:Set of the property at frame 0, naming the plug-in as its subject when asked
+        to (as the answer to a patch:Get that named it); false, with nothing written, when it
+        does not fit or no sequence was begun. */
+    bool patchSet (LV2_URID property, float value, bool namingSubject = false) noexcept;
 
     /** A state:StateChanged notification at frame 0; false as for patchSet. */
     bool stateChanged() noexcept;

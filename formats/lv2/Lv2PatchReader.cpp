@@ -143,6 +143,7 @@ std::optional<PatchMessage> PatchReader::readObject (const uint8_t* body, uint32
     // Without a subject the message is meant for the plug-in itself.
     if (subject.body != nullptr && readUrid (subject) != urids.plugin)
         return {};
+    message.namesSubject = subject.body != nullptr;
 
     if (property.body != nullptr)
     {

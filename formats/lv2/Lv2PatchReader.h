@@ -21,6 +21,8 @@ struct PatchMessage
     LV2_URID property = 0;
     // A set's value, finite.
     double value = 0.0;
+    // Whether the message named the plug-in as its subject, which an answer then names too.
+    bool namesSubject = false;
 };
 
 /**

@@ -66,6 +66,7 @@ std::optional<std::vector<std::pair<std::string, float>>> Instance::patchSetsOut
     const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (outputBuffer);
     const auto* end = reinterpret_cast<const uint8_t*> (&sequence->body) + header.size;
     std::vector<std::pair<std::string, float>> found;
+    subjectsNamed = 0;
 
     for (const auto* event = lv2_atom_sequence_begin (&sequence->body); !lv2_atom_sequence_is_end (&sequence->body, header.size, event); event = lv2_atom_sequence_next (event))
     {
@@ -81,6 +82,7 @@ std::optional<std::vector<std::pair<std::string, float>>> Instance::patchSetsOut
         if (object->body.otype != patchSet)
             continue;
 
+        const LV2_Atom* subject = nullptr;
         const LV2_Atom* property = nullptr;
         const LV2_Atom* value = nullptr;
         const auto* objectEnd = body + object->atom.size;
@@ -89,7 +91,9 @@ std::optional<std::vector<std::pair<std::string, float>>> Instance::patchSetsOut
             const auto* entryBytes = reinterpret_cast<const uint8_t*> (entry);
             if (objectEnd - entryBytes < static_cast<long> (sizeof (LV2_Atom_Property_Body)) || entry->value.size > static_cast<size_t> (objectEnd - entryBytes) - sizeof (LV2_Atom_Property_Body))
                 return std::nullopt;
-            if (entry->key == patchProperty && property == nullptr)
+            if (entry->key == patchSubject && subject == nullptr)
+                subject = &entry->value;
+            else if (entry->key == patchProperty && property == nullptr)
                 property = &entry->value;
             else if (entry->key == patchValue && value == nullptr)
                 value = &entry->value;
@@ -97,6 +101,10 @@ std::optional<std::vector<std::pair<std::string, float>>> Instance::patchSetsOut
 
         if (property == nullptr || property->type != atomUrid || property->size != sizeof (LV2_URID) || value == nullptr || value->type != atomFloat || value->size != sizeof (float))
             return std::nullopt;
+        // A subject, if any, is the plug-in itself.
+        if (subject != nullptr && (subject->type != atomUrid || subject->size != sizeof (LV2_URID) || reinterpret_cast<const LV2_Atom_URID*> (subject)->body != pluginId))
+            return std::nullopt;
+        subjectsNamed += subject != nullptr ? 1 : 0;
         const auto* uri = world.getUrids().unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
         found.emplace_back (uri != nullptr ? uri : "", reinterpret_cast<const LV2_Atom_Float*> (value)->body);
     }

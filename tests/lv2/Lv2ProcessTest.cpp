@@ -195,6 +195,8 @@ struct GetCase
     const char* name;
     std::function<Atom (const AtomUrids&)> message;
     bool answered;
+    // An answer names the plug-in as its subject when the question did.
+    bool namingSubject = false;
 };
 
 void PrintTo (const GetCase& c, std::ostream* os) { *os << c.name; }
@@ -219,6 +221,7 @@ TEST_P (Lv2PatchGets, IsAnsweredInTheSameBlockOrNotAtAll)
     instance.run (64);
     fillAwkward (instance, 512, 4);
     EXPECT_EQ (ask (instance, GetParam().message (urids)), GetParam().answered ? delayIs (1000.0f) : PatchSets {});
+    EXPECT_EQ (instance.subjectsNamedOut(), GetParam().namingSubject ? 1 : 0);
     expectPassedThrough (instance, 512, GetParam().name);
     EXPECT_EQ (instance.latency(), 48000);
     // Asked again, answered again: an answer is no one-off.
@@ -236,7 +239,10 @@ INSTANTIATE_TEST_SUITE_P (
                                 true},
                        GetCase {"ThePluginsEveryProperty", [] (const AtomUrids& u)
                                 { return patchGet (u, {}, u.plugin); },
-                                true},
+                                true, true},
+                       GetCase {"ThePluginsDelay", [] (const AtomUrids& u)
+                                { return patchGet (u, u.delay, u.plugin); },
+                                true, true},
                        GetCase {"AsABlank", [] (const AtomUrids& u)
                                 { return Atom {u.blank, patchGet (u, u.delay).body, {}}; },
                                 true},

@@ -143,6 +143,8 @@ Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, uint
     forge = std::make_unique<LV2_Atom_Forge>();
     lv2_atom_forge_init (forge.get(), urids.getMap());
     patchSet = urids.map (LV2_PATCH__Set);
+    pluginId = urids.map (pluginUri().c_str());
+    patchSubject = urids.map (LV2_PATCH__subject);
     patchProperty = urids.map (LV2_PATCH__property);
     patchValue = urids.map (LV2_PATCH__value);
     delayParameter = urids.map (delayParameterUri().c_str());

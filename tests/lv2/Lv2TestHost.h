@@ -127,6 +127,10 @@ public:
         room it was given, with every event, object and value whole. */
     std::optional<std::vector<std::pair<std::string, float>>> patchSetsOut();
 
+    /** How many of the patch:Set messages the last patchSetsOut read named the plug-in as
+        their subject. */
+    int subjectsNamedOut() const { return subjectsNamed; }
+
     /** The output buffer's first bytes, as the plug-in left them. */
     const uint8_t* outputBytes() const { return outputBuffer; }
     uint32_t outputCapacity() const { return outputRoom; }
@@ -164,10 +168,11 @@ private:
     uint8_t* outputBuffer = atomOut;
     uint32_t outputRoom = sizeof (atomOut) - 8;
     uint32_t ports[5] {};
+    int subjectsNamed = 0;
     void* portBuffers[5] {};
     float latencyValue = -1.0f;
     std::unique_ptr<LV2_Atom_Forge> forge;
-    LV2_URID patchSet = 0, patchProperty = 0, patchValue = 0, delayParameter = 0, atomChunk = 0, atomSequence = 0, atomObject = 0,
+    LV2_URID pluginId = 0, patchSet = 0, patchSubject = 0, patchProperty = 0, patchValue = 0, delayParameter = 0, atomChunk = 0, atomSequence = 0, atomObject = 0,
              atomUrid = 0, atomFloat = 0;
     std::vector<float> controlValues;
 };
