@@ -17,6 +17,7 @@ set_source_files_properties ("${VANTREL_LV2_CLIENT_SOURCE}"
 # The run path's atom reading and writing (Lv2PatchReader, Lv2NotifyWriter) in files of their own.
 set (VANTREL_LV2_ENTRY_SOURCES
     formats/lv2/Lv2Entry.cpp
+    formats/lv2/Lv2MessageThreadLock.h
     formats/lv2/Lv2NotifyWriter.cpp
     formats/lv2/Lv2NotifyWriter.h
     formats/lv2/Lv2PatchReader.cpp

@@ -4,6 +4,7 @@
 // grows its buffer whenever a block is longer than the one before. Everything else (the
 // Turtle, state, the editor) is the framework's.
 
+#include "Lv2MessageThreadLock.h"
 #include "Lv2NotifyWriter.h"
 #include "Lv2PatchReader.h"
 #include "Lv2PatchUrids.h"
@@ -572,7 +573,7 @@ void cleanup (LV2_Handle handle)
     // is not. Held until the lock is released, the last instance stops the message thread and
     // the framework only then.
     const auto hold = vantrel::lv2::holdFramework();
-    const juce::MessageManagerLock lock;
+    const vantrel::lv2::MessageThreadLock lock;
 
     // Ours first: it leaves the processor and the message thread before they go.
     delete instance;
