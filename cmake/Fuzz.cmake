@@ -1,7 +1,9 @@
 # Fuzz targets, one per input surface, each started from a committed seed corpus. From any
 # cmake file included after this one:
 #
-#   vantrel_add_fuzz_target (<name> <source> CORPUS <seed folder> [DICT <dictionary>])
+#   vantrel_add_fuzz_target (<name> <source> CORPUS <seed folder> [DICT <dictionary>] [MODULE_ONLY])
+#
+# MODULE_ONLY: the target reaches the plug-in only through a built module, and links none of it.
 #
 # In the libFuzzer build (VANTREL_FUZZING, see Sanitizers.cmake) the target is a libFuzzer
 # program, run by scripts/fuzz.sh. In every other build it replays the files and folders named
@@ -16,7 +18,7 @@ if (NOT VANTREL_FUZZING)
 endif()
 
 function (vantrel_add_fuzz_target name source)
-    cmake_parse_arguments (PARSE_ARGV 2 FUZZ "" "CORPUS;DICT" "")
+    cmake_parse_arguments (PARSE_ARGV 2 FUZZ "MODULE_ONLY" "CORPUS;DICT" "")
     if (NOT FUZZ_CORPUS)
         message (FATAL_ERROR "vantrel_add_fuzz_target (${name}): a CORPUS folder is required")
     endif()
@@ -29,7 +31,9 @@ function (vantrel_add_fuzz_target name source)
 
     add_executable (${name} ${source})
     target_include_directories (${name} PRIVATE "${PROJECT_SOURCE_DIR}/fuzz")
-    target_link_libraries (${name} PRIVATE VantrelPlugin)
+    if (NOT FUZZ_MODULE_ONLY)
+        target_link_libraries (${name} PRIVATE VantrelPlugin)
+    endif()
     vantrel_strict_warnings (${source})
     add_dependencies (vantrel-fuzz-targets ${name})
 

@@ -14,13 +14,23 @@ set (VANTREL_LV2_CLIENT_SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juc
 set_source_files_properties ("${VANTREL_LV2_CLIENT_SOURCE}"
     TARGET_DIRECTORY Vantrel_LV2
     PROPERTIES HEADER_FILE_ONLY TRUE)
-set (VANTREL_LV2_SOURCES formats/lv2/Lv2Entry.cpp formats/lv2/Lv2MessageThreadLock.h formats/lv2/Lv2Options.cpp formats/lv2/Lv2Options.h
-    formats/lv2/Lv2State.cpp formats/lv2/Lv2State.h)
-target_sources (Vantrel_LV2 PRIVATE formats/lv2/Lv2Client.cpp ${VANTREL_LV2_SOURCES})
-vantrel_strict_warnings (${VANTREL_LV2_SOURCES})
+# The options, the state restore and the run path's atom reading and writing in files of their own.
+set (VANTREL_LV2_ENTRY_SOURCES
+    formats/lv2/Lv2Entry.cpp
+    formats/lv2/Lv2NotifyWriter.cpp
+    formats/lv2/Lv2NotifyWriter.h
+    formats/lv2/Lv2Options.cpp
+    formats/lv2/Lv2Options.h
+    formats/lv2/Lv2PatchReader.cpp
+    formats/lv2/Lv2PatchReader.h
+    formats/lv2/Lv2PatchUrids.h
+    formats/lv2/Lv2State.cpp
+    formats/lv2/Lv2State.h)
+target_sources (Vantrel_LV2 PRIVATE formats/lv2/Lv2Client.cpp ${VANTREL_LV2_ENTRY_SOURCES})
+vantrel_strict_warnings (${VANTREL_LV2_ENTRY_SOURCES})
 # The framework's copy of the LV2 headers, on the module's include path, is not written for our
 # warning set: read as system headers there (a folder given both ways counts as a system one).
-set_property (SOURCE ${VANTREL_LV2_SOURCES} APPEND PROPERTY COMPILE_OPTIONS
+set_property (SOURCE ${VANTREL_LV2_ENTRY_SOURCES} APPEND PROPERTY COMPILE_OPTIONS
     -isystem "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/LV2_SDK/lv2")
 vantrel_waiting_message_thread (Vantrel_LV2 "${CMAKE_CURRENT_SOURCE_DIR}/formats/lv2/Lv2Client.cpp")
 
@@ -76,8 +86,9 @@ target_compile_definitions (vantrel-inspect PRIVATE VANTREL_INSPECT_LV2=1)
 
 if (BUILD_TESTING OR TARGET vantrel-benchmarks)
     # The test host links nothing of the plug-in: it sees only what LV2 shows it.
-    add_library (Lv2TestHost STATIC tests/lv2/Lv2TestHost.h tests/lv2/Lv2TestHost.cpp)
-    vantrel_strict_warnings (tests/lv2/Lv2TestHost.cpp)
+    add_library (Lv2TestHost STATIC tests/lv2/Lv2TestHost.h tests/lv2/Lv2TestHost.cpp tests/lv2/Lv2InstancePorts.cpp
+        tests/lv2/Lv2Atoms.h tests/lv2/Lv2Atoms.cpp)
+    vantrel_strict_warnings (tests/lv2/Lv2TestHost.cpp tests/lv2/Lv2InstancePorts.cpp tests/lv2/Lv2Atoms.cpp)
     target_compile_features (Lv2TestHost PUBLIC cxx_std_17)
     target_include_directories (Lv2TestHost PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2")
     target_link_libraries (Lv2TestHost PUBLIC PkgConfig::LILV ${CMAKE_DL_LIBS})
@@ -112,6 +123,7 @@ if (BUILD_TESTING)
     endfunction()
 
     _vantrel_add_lv2_test (Lv2HostTests
+        tests/lv2/Lv2AtomTest.cpp
         tests/lv2/Lv2ConcurrencyTest.cpp
         tests/lv2/Lv2DescriptionTest.cpp
         tests/lv2/Lv2IdleTest.cpp

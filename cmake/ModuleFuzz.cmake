@@ -67,4 +67,17 @@ if (TARGET Lv2TestHost)
     target_include_directories (vantrel-lv2-state-seeds SYSTEM BEFORE PRIVATE ${LILV_INCLUDE_DIRS})
     target_link_libraries (vantrel-lv2-state-seeds PRIVATE Lv2TestHost)
     vantrel_strict_warnings (fuzz/MakeLv2StateSeeds.cpp)
+
+    # The LV2 module's run callback with arbitrary atom input, through the bundle as lilv finds
+    # it. It counts allocations and locks in the run callback as Lv2RealtimeTests does: the
+    # counting entry points are exported from the program, so the loaded module's calls reach them.
+    vantrel_add_fuzz_target (fuzz_lv2_run fuzz/FuzzLv2Run.cpp
+        CORPUS fuzz/corpus/lv2_run
+        MODULE_ONLY)
+    target_sources (fuzz_lv2_run PRIVATE fuzz/FuzzChecks.h fuzz/Lv2RunInput.cpp fuzz/Lv2RunInput.h
+        tests/helpers/RealtimeCounters.cpp tests/helpers/RealtimeCounters.h)
+    vantrel_strict_warnings (fuzz/Lv2RunInput.cpp)
+    target_include_directories (fuzz_lv2_run PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+    target_link_libraries (fuzz_lv2_run PRIVATE Lv2TestHost ${CMAKE_DL_LIBS})
+    set_target_properties (fuzz_lv2_run PROPERTIES ENABLE_EXPORTS ON)
 endif()

@@ -12,7 +12,6 @@
 // bits 2-3 its size (4, 8, 2 or none), bits 4-5 which size past the bound. Bytes 2 to 9: the
 // program number's bytes. The rest: the text's bytes, as the host hands them out.
 
-#include "FrameworkAssertions.h"
 #include "FuzzSupport.h"
 #include "StateBlobRules.h"
 

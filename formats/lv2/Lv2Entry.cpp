@@ -6,7 +6,10 @@
 // else (the Turtle, saving state, the editor) is the framework's.
 
 #include "Lv2MessageThreadLock.h"
+#include "Lv2NotifyWriter.h"
 #include "Lv2Options.h"
+#include "Lv2PatchReader.h"
+#include "Lv2PatchUrids.h"
 #include "Lv2State.h"
 
 #include <nivra/ConstructionRecord.h>
@@ -103,12 +106,18 @@ struct ParameterSlot
     juce::AudioProcessorParameter* parameter = nullptr;
     juce::RangedAudioParameter* ranged = nullptr;
     LV2_URID urid = 0;
-    // From the host's patch:Set on the audio thread to the message thread.
+    // From the host's patch:Set on the audio thread to the message thread: the audio thread
+    // counts each value it stores, the message thread the last count it has applied, so the
+    // audio thread knows a value is still on its way until it is in the parameter.
     std::atomic<float> hostValue {0.0f};
-    std::atomic<bool> hostPending {false};
+    std::atomic<uint32_t> hostCount {0};
+    std::atomic<uint32_t> appliedCount {0};
     // From a change the plug-in made itself (its editor, a state load) to the next block's output.
-    std::atomic<float> pluginValue {0.0f};
     std::atomic<bool> pluginChanged {false};
+    // The audio thread's own: the value is owed to the host (asked for, changed, or never sent),
+    // naming the plug-in as subject when a patch:Get that named it asked.
+    bool owed = false;
+    bool owedNamingSubject = false;
 };
 
 class Plugin;
@@ -141,7 +150,8 @@ public:
     Plugin (LV2_Handle frameworkHandleIn, juce::AudioProcessor& processorIn, const LV2_URID_Map& map, int maxBlock, std::shared_ptr<Mailbox> mailboxIn)
         : frameworkHandle (frameworkHandleIn)
         , processor (processorIn)
-        , urids (map)
+        , patchUrids (map, JucePlugin_LV2URI)
+        , writer (const_cast<LV2_URID_Map&> (map), patchUrids)
         , numInputs (processorIn.getTotalNumInputChannels())
         , numOutputs (processorIn.getTotalNumOutputChannels())
         , audioInputs (static_cast<size_t> (numInputs), nullptr)
@@ -150,7 +160,6 @@ public:
         , mailbox (std::move (mailboxIn))
         , hostMap (map)
     {
-        lv2_atom_forge_init (&forge, const_cast<LV2_URID_Map*> (&map));
         audio.clear();
 
         const auto& parameters = processor.getParameters();
@@ -229,7 +238,7 @@ public:
     /** The audio thread: no allocation, no lock, no call that may block. */
     void run (uint32_t frames) noexcept
     {
-        readHostChanges();
+        readHostChanges (frames);
 
         const auto isFreeWheeling = freeWheeling != nullptr && *freeWheeling > 0.5f;
         if (isFreeWheeling != wasFreeWheeling)
@@ -262,14 +271,17 @@ public:
         {
             auto& slot = self.slots[i];
 
-            if (!slot.hostPending.exchange (false, std::memory_order_acquire))
+            const auto count = slot.hostCount.load (std::memory_order_acquire);
+            if (count == slot.appliedCount.load (std::memory_order_relaxed))
                 continue;
 
-            const auto value = slot.hostValue.load (std::memory_order_relaxed);
-            const auto normalised = slot.ranged != nullptr ? slot.ranged->convertTo0to1 (value) : juce::jlimit (0.0f, 1.0f, value);
+            const auto normalised = self.normalisedHostValue (slot);
 
             if (normalised != slot.parameter->getValue())
                 slot.parameter->setValueNotifyingHost (normalised);
+
+            // Only once the parameter holds it: until then the audio thread answers with it.
+            slot.appliedCount.store (count, std::memory_order_release);
         }
     }
 
@@ -278,8 +290,8 @@ public:
     juce::AudioProcessor& getProcessor() noexcept { return processor; }
     const LV2_URID_Map& getMap() const noexcept { return hostMap; }
 
-    /** Any thread: a state took, so the host's view of the values may no longer match. The
-        run path tells the host every value in its next block (and clears this). */
+    /** Any thread: the next block tells the host every property's value, as after a restore,
+        which a host's view of them may no longer match. */
     void announceValues() noexcept { announceAll.store (true, std::memory_order_release); }
 
 private:
@@ -290,48 +302,38 @@ private:
         applyHostValues (box);
     }
 
-    void readHostChanges() noexcept
+    void readHostChanges (uint32_t frames) noexcept
     {
-        if (atomIn == nullptr || atomIn->atom.type != urids.sequence)
+        if (atomIn == nullptr)
             return;
 
         auto anyChange = false;
+        vantrel::lv2::PatchReader reader (atomIn, frames, patchUrids);
 
-        for (auto* event = lv2_atom_sequence_begin (&atomIn->body); !lv2_atom_sequence_is_end (&atomIn->body, atomIn->atom.size, event);
-             event = lv2_atom_sequence_next (event))
+        while (const auto message = reader.next())
         {
-            if (event->body.type != urids.object && event->body.type != urids.blank)
-                continue;
-
-            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
-            if (object->body.otype != urids.patchSet)
-                continue;
-
-            const LV2_Atom* subject = nullptr;
-            const LV2_Atom* property = nullptr;
-            const LV2_Atom* value = nullptr;
-            lv2_atom_object_get (object, urids.patchSubject, &subject, urids.patchProperty, &property, urids.patchValue, &value, 0);
-
-            // Without a subject the message is meant for the plug-in itself.
-            if (subject != nullptr && (subject->type != urids.urid || reinterpret_cast<const LV2_Atom_URID*> (subject)->body != urids.plugin))
-                continue;
-            if (property == nullptr || property->type != urids.urid || value == nullptr)
-                continue;
-
-            const auto number = urids.number (value->type, value->size, value + 1);
-            if (!number.has_value() || !std::isfinite (*number))
-                continue;
-
-            const auto key = reinterpret_cast<const LV2_Atom_URID*> (property)->body;
             for (size_t i = 0; i < numSlots; ++i)
             {
-                if (slots[i].urid != key)
+                auto& slot = slots[i];
+
+                if (message->kind == vantrel::lv2::PatchMessage::Kind::get)
+                {
+                    // Answered at the end of the block, with the value the block ends with.
+                    if (slot.urid != 0 && (message->property == 0 || message->property == slot.urid))
+                    {
+                        slot.owed = true;
+                        slot.owedNamingSubject = slot.owedNamingSubject || message->namesSubject;
+                    }
+                    continue;
+                }
+
+                if (slot.urid != message->property)
                     continue;
 
                 // Within float's range first: a larger double has no float to convert to.
                 constexpr auto largest = static_cast<double> (std::numeric_limits<float>::max());
-                slots[i].hostValue.store (static_cast<float> (juce::jlimit (-largest, largest, *number)), std::memory_order_relaxed);
-                slots[i].hostPending.store (true, std::memory_order_release);
+                slot.hostValue.store (static_cast<float> (juce::jlimit (-largest, largest, message->value)), std::memory_order_relaxed);
+                slot.hostCount.store (slot.hostCount.load (std::memory_order_relaxed) + 1, std::memory_order_release);
                 anyChange = true;
             }
         }
@@ -341,6 +343,22 @@ private:
             const std::uint64_t one = 1;
             [[maybe_unused]] const auto bytes = ::write (mailbox->fd, &one, sizeof (one));
         }
+    }
+
+    /** The host's latest value as the parameter takes it (clamped, snapped), normalised. */
+    float normalisedHostValue (const ParameterSlot& slot) const noexcept
+    {
+        const auto value = slot.hostValue.load (std::memory_order_relaxed);
+        return slot.ranged != nullptr ? slot.ranged->convertTo0to1 (value) : juce::jlimit (0.0f, 1.0f, value);
+    }
+
+    /** The value a host is told: one it sent that the message thread has not applied yet,
+        otherwise the parameter's own. Reads atomics only. */
+    float currentValue (const ParameterSlot& slot) const noexcept
+    {
+        const auto pending = slot.hostCount.load (std::memory_order_relaxed) != slot.appliedCount.load (std::memory_order_acquire);
+        const auto normalised = pending ? normalisedHostValue (slot) : slot.parameter->getValue();
+        return slot.ranged != nullptr ? slot.ranged->convertFrom0to1 (normalised) : normalised;
     }
 
     void processAudio (uint32_t frames) noexcept
@@ -390,56 +408,43 @@ private:
 
     void writePluginChanges() noexcept
     {
+        // With nothing to write to, everything owed stays owed.
         if (atomOut == nullptr)
             return;
 
-        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomOut), atomOut->atom.size);
-
-        LV2_Atom_Forge_Frame sequence;
-        if (lv2_atom_forge_sequence_head (&forge, &sequence, 0) == 0)
-            return;
-
+        const auto all = announceAll.exchange (false, std::memory_order_acquire);
         for (size_t i = 0; i < numSlots; ++i)
         {
             auto& slot = slots[i];
-
-            if (!slot.pluginChanged.exchange (false, std::memory_order_acquire))
-                continue;
-
-            LV2_Atom_Forge_Frame object;
-            const auto written = lv2_atom_forge_frame_time (&forge, 0) != 0 && lv2_atom_forge_object (&forge, &object, 0, urids.patchSet) != 0 && lv2_atom_forge_key (&forge, urids.patchProperty) != 0 && lv2_atom_forge_urid (&forge, slot.urid) != 0 && lv2_atom_forge_key (&forge, urids.patchValue) != 0 && lv2_atom_forge_float (&forge, slot.pluginValue.load (std::memory_order_relaxed)) != 0;
-
-            if (!written)
-            {
-                // No room left: the change goes out with a later block.
-                slot.pluginChanged.store (true, std::memory_order_relaxed);
-                lv2_atom_forge_pop (&forge, &sequence);
-                return;
-            }
-
-            lv2_atom_forge_pop (&forge, &object);
+            if (slot.pluginChanged.exchange (false, std::memory_order_acquire) || all)
+                slot.owed = slot.urid != 0;
         }
 
-        if (stateChanged.exchange (false, std::memory_order_acquire))
+        stateChangeOwed = stateChanged.exchange (false, std::memory_order_acquire) || stateChangeOwed;
+
+        if (!writer.begin (atomOut))
+            return;
+
+        // Whatever finds no room goes out with a later block.
+        for (size_t i = 0; i < numSlots; ++i)
         {
-            LV2_Atom_Forge_Frame object;
-            if (lv2_atom_forge_frame_time (&forge, 0) != 0 && lv2_atom_forge_object (&forge, &object, 0, urids.stateChanged) != 0)
-                lv2_atom_forge_pop (&forge, &object);
-            else
-                stateChanged.store (true, std::memory_order_relaxed);
+            auto& slot = slots[i];
+            if (slot.owed && writer.patchSet (slot.urid, currentValue (slot), slot.owedNamingSubject))
+                slot.owed = slot.owedNamingSubject = false;
         }
 
-        lv2_atom_forge_pop (&forge, &sequence);
+        if (stateChangeOwed && writer.stateChanged())
+            stateChangeOwed = false;
+
+        writer.finish();
     }
 
-    void parameterValueChanged (int index, float normalised) override
+    void parameterValueChanged (int index, float) override
     {
         if (applyingHostValue || index < 0 || static_cast<size_t> (index) >= numSlots)
             return;
 
-        auto& slot = slots[static_cast<size_t> (index)];
-        slot.pluginValue.store (slot.ranged != nullptr ? slot.ranged->convertFrom0to1 (normalised) : normalised, std::memory_order_relaxed);
-        slot.pluginChanged.store (true, std::memory_order_release);
+        slots[static_cast<size_t> (index)].pluginChanged.store (true, std::memory_order_release);
     }
 
     void parameterGestureChanged (int, bool) override {}
@@ -460,7 +465,8 @@ private:
 
     const LV2_Handle frameworkHandle;
     juce::AudioProcessor& processor;
-    const Urids urids;
+    const vantrel::lv2::PatchUrids patchUrids;
+    vantrel::lv2::NotifyWriter writer;
     const int numInputs, numOutputs;
 
     std::vector<const float*> audioInputs;
@@ -474,19 +480,20 @@ private:
     juce::AudioBuffer<float> audio;
     // The processor takes no MIDI: this stays empty and never allocates.
     juce::MidiBuffer midi;
-    LV2_Atom_Forge forge {};
     bool wasFreeWheeling = false;
 
     std::unique_ptr<ParameterSlot[]> slots;
     size_t numSlots = 0;
     std::atomic<bool> stateChanged {false};
+    bool stateChangeOwed = false;
+    // Set when the instance is made and by a restore: the host's view starts from what it is told.
+    std::atomic<bool> announceAll {true};
     std::atomic<int> reportedLatency {0};
 
     const std::shared_ptr<Mailbox> mailbox;
 
-    // For the state interface: the host's map, and a restore the run path has not yet seen.
+    // For the state interface.
     const LV2_URID_Map hostMap;
-    std::atomic<bool> announceAll {false};
 };
 
 Plugin& plugin (LV2_Handle handle) noexcept { return *static_cast<Plugin*> (handle); }

@@ -3,14 +3,17 @@
 // concurrently with run) and now and then restores one (never concurrently with run: the host
 // holds its processing back, as a host restoring a session or an undo during playback does).
 
+#include "Lv2Atoms.h"
 #include "Lv2TestHost.h"
 
 #include <gtest/gtest.h>
 
 #include <lv2/atom/atom.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -34,7 +37,11 @@ TEST (Lv2Concurrency, RunAndDelayChangesWhileStateIsSavedAndRestored)
 
     std::atomic<bool> done {false};
     std::atomic<int> blocks {0};
+    std::atomic<int> answers {0};
     std::mutex processing;
+    // A patch:Get now and then: answered on the audio thread from what the other threads set.
+    const AtomUrids urids (world.getUrids());
+    const auto askAll = sequenceOf (urids, {{0, patchGet (urids)}});
 
     std::thread audio ([&]
                        {
@@ -45,6 +52,14 @@ TEST (Lv2Concurrency, RunAndDelayChangesWhileStateIsSavedAndRestored)
                                    const std::lock_guard<std::mutex> held (processing);
                                    if (i % 7 == 0)
                                        instance.run (256, delays[static_cast<size_t> (i / 7) % std::size (delays)]);
+                                   else if (i % 7 == 3)
+                                   {
+                                       instance.runWithInput (256, askAll);
+                                       const auto told = instance.patchSetsOut();
+                                       ASSERT_TRUE (told.has_value() && told->size() == 1);
+                                       EXPECT_NE (std::find (std::begin (delays), std::end (delays), told->front().second), std::end (delays)) << told->front().second;
+                                       ++answers;
+                                   }
                                    else
                                        instance.run (static_cast<uint32_t> (1 + i % 256));
                                    ++blocks;
@@ -70,6 +85,7 @@ TEST (Lv2Concurrency, RunAndDelayChangesWhileStateIsSavedAndRestored)
     done = true;
     audio.join();
     EXPECT_GT (blocks.load(), 60);
+    EXPECT_GT (answers.load(), 5);
 
     // Quiet again, what the plug-in holds and what it reports agree.
     instance.run (256, 40.0f);

@@ -1,10 +1,12 @@
 // The latency port and the audio of running instances, as a host drives them.
 
+#include "Lv2Atoms.h"
 #include "Lv2TestHost.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 
 using namespace lv2_test;
@@ -168,4 +170,142 @@ TEST_F (Lv2Process, TheLastOfSeveralQuickChangesWins)
     instance.run (64);
     EXPECT_EQ (instance.latency(), 1920);
     EXPECT_EQ (xmlAttribute (stateXml (instance.storeStateText()), "PARAM", "value"), "40.0");
+}
+
+namespace
+{
+using PatchSets = std::vector<std::pair<std::string, float>>;
+
+class Lv2PatchGet : public Lv2Process
+{
+protected:
+    AtomUrids urids {world.getUrids()};
+
+    PatchSets ask (Instance& instance, const Atom& message, uint32_t frames = 512)
+    {
+        instance.runWithInput (frames, sequenceOf (urids, {{0, message}}));
+        return instance.patchSetsOut().value_or (PatchSets {{"not a valid sequence", 0.0f}});
+    }
+
+    PatchSets delayIs (float value) const { return {{delayParameterUri(), value}}; }
+};
+
+struct GetCase
+{
+    const char* name;
+    std::function<Atom (const AtomUrids&)> message;
+    bool answered;
+    // An answer names the plug-in as its subject when the question did.
+    bool namingSubject = false;
+};
+
+void PrintTo (const GetCase& c, std::ostream* os) { *os << c.name; }
+
+class Lv2PatchGets : public Lv2PatchGet, public ::testing::WithParamInterface<GetCase>
+{
+};
+} // namespace
+
+TEST_F (Lv2PatchGet, TheFirstBlockTellsTheHostTheValueUnasked)
+{
+    Instance instance (world, 48000.0);
+    instance.run (64);
+    EXPECT_EQ (instance.patchSetsOut(), delayIs (1000.0f));
+    instance.run (64);
+    EXPECT_EQ (instance.patchSetsOut(), PatchSets {});
+}
+
+TEST_P (Lv2PatchGets, IsAnsweredInTheSameBlockOrNotAtAll)
+{
+    Instance instance (world, 48000.0);
+    instance.run (64);
+    fillAwkward (instance, 512, 4);
+    EXPECT_EQ (ask (instance, GetParam().message (urids)), GetParam().answered ? delayIs (1000.0f) : PatchSets {});
+    EXPECT_EQ (instance.subjectsNamedOut(), GetParam().namingSubject ? 1 : 0);
+    expectPassedThrough (instance, 512, GetParam().name);
+    EXPECT_EQ (instance.latency(), 48000);
+    // Asked again, answered again: an answer is no one-off.
+    EXPECT_EQ (ask (instance, GetParam().message (urids)), GetParam().answered ? delayIs (1000.0f) : PatchSets {});
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table,
+    Lv2PatchGets,
+    ::testing::Values (GetCase {"EveryProperty", [] (const AtomUrids& u)
+                                { return patchGet (u); },
+                                true},
+                       GetCase {"TheDelay", [] (const AtomUrids& u)
+                                { return patchGet (u, u.delay); },
+                                true},
+                       GetCase {"ThePluginsEveryProperty", [] (const AtomUrids& u)
+                                { return patchGet (u, {}, u.plugin); },
+                                true, true},
+                       GetCase {"ThePluginsDelay", [] (const AtomUrids& u)
+                                { return patchGet (u, u.delay, u.plugin); },
+                                true, true},
+                       GetCase {"AsABlank", [] (const AtomUrids& u)
+                                { return Atom {u.blank, patchGet (u, u.delay).body, {}}; },
+                                true},
+                       GetCase {"AnUnknownProperty", [] (const AtomUrids& u)
+                                { return patchGet (u, u.patchValue); },
+                                false},
+                       GetCase {"ANeverMappedProperty", [] (const AtomUrids& u)
+                                { return patchGet (u, 999999u); },
+                                false},
+                       GetCase {"AnotherSubject", [] (const AtomUrids& u)
+                                { return patchGet (u, {}, u.delay); },
+                                false},
+                       GetCase {"APropertyNotAUrid", [] (const AtomUrids& u)
+                                { return objectAtom (u, u.patchGet, {{u.patchProperty, floatAtom (u, 1.0f)}}); },
+                                false},
+                       GetCase {"ObjectWithoutABody", [] (const AtomUrids& u)
+                                { return Atom {u.object, {}, {}}; },
+                                false}),
+    [] (const auto& row)
+    { return std::string (row.param.name); });
+
+TEST_F (Lv2PatchGet, AfterAPatchSetOf350TheAnswerIs350)
+{
+    Instance instance (world, 48000.0);
+    instance.run (64);
+
+    // In the block of the change, and in the next ones while the message thread applies it.
+    instance.runWithInput (512, sequenceOf (urids, {{0, patchSet (urids, floatAtom (urids, 350.0f))}, {1, patchGet (urids)}}));
+    EXPECT_EQ (instance.patchSetsOut(), delayIs (350.0f));
+    EXPECT_EQ (ask (instance, patchGet (urids, urids.delay)), delayIs (350.0f));
+    EXPECT_EQ (instance.runUntilLatency (16800), 16800);
+    EXPECT_EQ (ask (instance, patchGet (urids)), delayIs (350.0f));
+
+    // The value the parameter takes, not the one sent: clamped and in whole milliseconds.
+    instance.runWithInput (512, sequenceOf (urids, {{0, patchSet (urids, floatAtom (urids, 40.4f))}, {0, patchGet (urids)}}));
+    EXPECT_EQ (instance.patchSetsOut(), delayIs (40.0f));
+    instance.runWithInput (512, sequenceOf (urids, {{0, patchSet (urids, floatAtom (urids, 1500.0f))}, {0, patchGet (urids)}}));
+    EXPECT_EQ (instance.patchSetsOut(), delayIs (1000.0f));
+}
+
+TEST_F (Lv2PatchGet, AfterARestoreOfA350StateTheHostIsToldUnaskedAndTheAnswerIs350)
+{
+    Instance source (world, 48000.0);
+    ASSERT_EQ (source.setDelay (350.0f, 16800), 16800);
+    const auto turtle = source.saveStateTurtle();
+    ASSERT_FALSE (turtle.empty());
+
+    Instance instance (world, 48000.0);
+    instance.run (64);
+    ASSERT_TRUE (instance.restoreStateTurtle (turtle));
+    instance.run (64);
+    EXPECT_EQ (instance.patchSetsOut(), delayIs (350.0f));
+    EXPECT_EQ (ask (instance, patchGet (urids)), delayIs (350.0f));
+    EXPECT_EQ (instance.runUntilLatency (16800), 16800);
+}
+
+TEST_F (Lv2PatchGet, AnAnswerWithoutRoomComesWithTheNextBlockThatHasIt)
+{
+    Instance instance (world, 48000.0);
+    instance.run (64);
+    instance.setOutputCapacity (60);
+    EXPECT_EQ (ask (instance, patchGet (urids)), PatchSets {});
+    instance.setOutputCapacity (0);
+    instance.run (64);
+    EXPECT_EQ (instance.patchSetsOut(), delayIs (1000.0f));
 }

@@ -3,6 +3,7 @@
 // helpers/RealtimeCounters are exported from this program, so the loaded module's calls land
 // there too.
 
+#include "Lv2Atoms.h"
 #include "Lv2TestHost.h"
 #include "helpers/RealtimeCounters.h"
 
@@ -99,7 +100,9 @@ TEST (Lv2Realtime, RunNeitherAllocatesNorLocksForAnySequenceOfBlockLengths)
         {
             EXPECT_TRUE (outputsMatchInputs (instance, block.frames)) << block.frames << " frames";
         }
-        EXPECT_EQ (instance.patchSetsOut(), PatchSets {}) << "nothing to tell the host";
+        // The first block tells the host the value it starts with, unasked; nothing is new after.
+        const auto told = &block == &blocks[0] ? PatchSets {{delayParameterUri(), 1000.0f}} : PatchSets {};
+        EXPECT_EQ (instance.patchSetsOut(), told);
         previousEnabled = block.enabled;
     }
 }
@@ -159,8 +162,12 @@ TEST (Lv2Realtime, ADelayChangeFromTheHostIsNeitherAllocatedNorLockedForOnTheAud
         EXPECT_EQ (instance.latency(), change.latency) << change.delayMs << " ms";
         EXPECT_EQ (waiting.allocations, 0) << change.delayMs << " ms";
         EXPECT_EQ (waiting.locks, 0) << change.delayMs << " ms";
-        // The host's own change is not echoed back to it.
-        EXPECT_EQ (instance.patchSetsOut(), PatchSets {});
+        // The host's own change is not echoed back to it once applied (the first block told
+        // the host its values unasked, whichever they were by then).
+        fillInputs (instance, ++seed);
+        const auto applied = watchedRun (instance, 64);
+        EXPECT_EQ (applied.allocations + applied.locks, 0) << change.delayMs << " ms";
+        EXPECT_EQ (instance.patchSetsOut(), PatchSets {}) << change.delayMs << " ms";
     }
 
     // The value itself, as a saved state has it.
@@ -190,4 +197,55 @@ TEST (Lv2Realtime, AChangeThePluginMakesItselfReachesTheHostOnce)
 
     instance.run (512);
     EXPECT_EQ (instance.patchSetsOut(), PatchSets {});
+}
+
+TEST (Lv2Realtime, PatchGetsAndMalformedMessagesAreAnsweredWithoutAllocatingOrLocking)
+{
+    World world;
+    const AtomUrids u (world.getUrids());
+    Instance instance (world, 48000.0, 8192);
+    const PatchSets at1000 {{delayParameterUri(), 1000.0f}}, at350 {{delayParameterUri(), 350.0f}};
+
+    struct Block
+    {
+        const char* name;
+        Bytes input;
+        uint32_t frames, capacity;
+        const PatchSets* expected;
+    };
+    // Built before any block runs: only the run itself is watched.
+    const Block blocks[] = {
+        {"the first block, with a get", sequenceOf (u, {{0, patchGet (u)}}), 512, 0, &at1000},
+        {"a get of the delay", sequenceOf (u, {{0, patchGet (u, u.delay)}}), 8192, 0, &at1000},
+        {"a get without room", sequenceOf (u, {{0, patchGet (u)}}), 64, 60, nullptr},
+        {"the answer, once room is back", {}, 1, 0, &at1000},
+        {"malformed objects and values", sequenceOf (u, {{0, Atom {u.object, {}, {}}}, {0, patchSet (u, Atom {u.string, {'1', 0}, {}})}, {3, patchGet (u, 999999u)}, {900, patchGet (u)}}), 480, 0, nullptr},
+        {"a set and a get", sequenceOf (u, {{0, patchSet (u, floatAtom (u, 350.0f))}, {5, patchGet (u)}}), 4096, 0, &at350},
+        {"a get while it is applied", sequenceOf (u, {{0, patchGet (u)}}), 333, 0, &at350},
+        {"an empty object last", sequenceOf (u, {{0, patchGet (u)}, {1, Atom {u.blank, {}, {}}}}), 2, 0, &at350},
+    };
+
+    unsigned seed = 0;
+    for (const auto& block : blocks)
+    {
+        instance.setOutputCapacity (block.capacity);
+        fillInputs (instance, ++seed);
+
+        Counts counts;
+        {
+            const Watch watch;
+            if (block.input.empty())
+                instance.run (block.frames);
+            else
+                instance.runWithInput (block.frames, block.input);
+            counts = {allocations, locks};
+        }
+
+        EXPECT_EQ (counts.allocations, 0) << block.name;
+        EXPECT_EQ (counts.locks, 0) << block.name;
+        EXPECT_TRUE (outputsMatchInputs (instance, block.frames)) << block.name;
+        EXPECT_EQ (instance.patchSetsOut(), block.expected != nullptr ? *block.expected : PatchSets {}) << block.name;
+    }
+
+    EXPECT_EQ (instance.runUntilLatency (16800), 16800);
 }

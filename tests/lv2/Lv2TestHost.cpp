@@ -164,6 +164,8 @@ Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, cons
     forge = std::make_unique<LV2_Atom_Forge>();
     lv2_atom_forge_init (forge.get(), urids.getMap());
     patchSet = urids.map (LV2_PATCH__Set);
+    pluginId = urids.map (pluginUri().c_str());
+    patchSubject = urids.map (LV2_PATCH__subject);
     patchProperty = urids.map (LV2_PATCH__property);
     patchValue = urids.map (LV2_PATCH__value);
     delayParameter = urids.map (delayParameterUri().c_str());
@@ -198,10 +200,12 @@ Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, cons
         else if (lilv_port_is_a (plugin, port, atom))
         {
             buffer = isInput ? atomIn : atomOut;
+            ports[static_cast<size_t> (isInput ? Port::atomIn : Port::atomOut)] = index;
         }
         else if (lilv_port_has_property (plugin, port, world.uri (LV2_CORE__reportsLatency)))
         {
             buffer = &latencyValue;
+            ports[static_cast<size_t> (Port::latency)] = index;
         }
         else
         {
@@ -210,15 +214,29 @@ Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, cons
             lilv_node_free (designation);
 
             if (designated == LV2_CORE__enabled)
+            {
                 buffer = &enabled;
+                ports[static_cast<size_t> (Port::enabled)] = index;
+            }
             else if (designated == LV2_CORE__freeWheeling)
+            {
                 buffer = &freeWheeling;
+                ports[static_cast<size_t> (Port::freeWheeling)] = index;
+            }
             else
+            {
                 buffer = &controlValues[index];
+            }
         }
 
         lilv_instance_connect_port (instance, index, buffer);
     }
+
+    portBuffers[static_cast<size_t> (Port::atomIn)] = atomIn;
+    portBuffers[static_cast<size_t> (Port::atomOut)] = atomOut;
+    portBuffers[static_cast<size_t> (Port::latency)] = &latencyValue;
+    portBuffers[static_cast<size_t> (Port::enabled)] = &enabled;
+    portBuffers[static_cast<size_t> (Port::freeWheeling)] = &freeWheeling;
 
     lilv_instance_activate (instance);
 }
@@ -250,37 +268,7 @@ void Instance::run (uint32_t frames, std::optional<float> delayMs)
     }
     lv2_atom_forge_pop (&f, &sequence);
 
-    // The output sequence's size is the room the host gives it.
-    auto* out = reinterpret_cast<LV2_Atom*> (atomOut);
-    out->size = sizeof (atomOut) - sizeof (LV2_Atom);
-    out->type = atomChunk;
-
-    lilv_instance_run (instance, frames);
-}
-
-std::optional<std::vector<std::pair<std::string, float>>> Instance::patchSetsOut()
-{
-    const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (atomOut);
-    if (sequence->atom.type != atomSequence || sequence->atom.size < sizeof (LV2_Atom_Sequence_Body) || sequence->atom.size > sizeof (atomOut) - sizeof (LV2_Atom))
-        return std::nullopt;
-
-    std::vector<std::pair<std::string, float>> found;
-    LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
-    {
-        if (event->body.type != atomObject)
-            continue;
-        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
-        if (object->body.otype != patchSet)
-            continue;
-        const LV2_Atom* property = nullptr;
-        const LV2_Atom* value = nullptr;
-        lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
-        if (property == nullptr || property->type != atomUrid || value == nullptr || value->type != atomFloat)
-            return std::nullopt;
-        const auto* uri = world.getUrids().unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
-        found.emplace_back (uri != nullptr ? uri : "", reinterpret_cast<const LV2_Atom_Float*> (value)->body);
-    }
-    return found;
+    runWithInput (frames, {});
 }
 
 int Instance::runUntilLatency (int expected, std::chrono::milliseconds timeout)

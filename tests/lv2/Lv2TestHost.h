@@ -121,10 +121,41 @@ public:
     int setDelay (float delayMs, int expectedLatency);
 
     int latency() const { return static_cast<int> (latencyValue); }
+    /** What the latency port holds, as the plug-in wrote it. */
+    float latencyReading() const { return latencyValue; }
+
+    /** Runs one block with these bytes as the atom input, connected where they are: a
+        sequence in a buffer of exactly its size shows a read past it to the sanitizers. */
+    void runWithInput (uint32_t frames, const std::vector<uint8_t>& sequence);
+
+    /** From now on the atom output is a buffer of exactly this many bytes, and its atom size
+        says so: the plug-in may use no more. 0 gives back the large default buffer. */
+    void setOutputCapacity (uint32_t bytes);
+
+    /** The ports a host may leave unconnected; connected again with reconnect. */
+    enum class Port
+    {
+        atomIn,
+        atomOut,
+        latency,
+        enabled,
+        freeWheeling
+    };
+    void disconnect (Port port);
+    void reconnect (Port port);
 
     /** The patch:Set messages the plug-in wrote to its atom output in the last block, as
-        (property URI, value); nullopt when the output is not a valid sequence. */
+        (property URI, value); nullopt when the output is no well-formed sequence within the
+        room it was given, with every event, object and value whole. */
     std::optional<std::vector<std::pair<std::string, float>>> patchSetsOut();
+
+    /** How many of the patch:Set messages the last patchSetsOut read named the plug-in as
+        their subject. */
+    int subjectsNamedOut() const { return subjectsNamed; }
+
+    /** The output buffer's first bytes, as the plug-in left them. */
+    const uint8_t* outputBytes() const { return outputBuffer; }
+    uint32_t outputCapacity() const { return outputRoom; }
 
     std::vector<std::vector<float>> inputs, outputs;
     float enabled = 1.0f;
@@ -169,9 +200,15 @@ private:
     std::vector<std::vector<uint8_t>> optionValues;
     alignas (8) uint8_t atomIn[8192];
     alignas (8) uint8_t atomOut[8192];
+    std::vector<uint8_t> exactOut;
+    uint8_t* outputBuffer = atomOut;
+    uint32_t outputRoom = sizeof (atomOut) - 8;
+    uint32_t ports[5] {};
+    int subjectsNamed = 0;
+    void* portBuffers[5] {};
     float latencyValue = -1.0f;
     std::unique_ptr<LV2_Atom_Forge> forge;
-    LV2_URID patchSet = 0, patchProperty = 0, patchValue = 0, delayParameter = 0, atomChunk = 0, atomSequence = 0, atomObject = 0,
+    LV2_URID pluginId = 0, patchSet = 0, patchSubject = 0, patchProperty = 0, patchValue = 0, delayParameter = 0, atomChunk = 0, atomSequence = 0, atomObject = 0,
              atomUrid = 0, atomFloat = 0;
     std::vector<float> controlValues;
 };

@@ -1,17 +1,33 @@
 #pragma once
 
-// A framework assertion only prints a line, in the program and in every module it loads (each
-// has a framework of its own but all print through the one standard error stream): this makes
-// the line a finding, raised inside the assertion so that the report shows where it failed.
+// The checks every fuzz target shares, free of the framework so that a target that only loads
+// a module can use them too.
 
-#include "FuzzSupport.h"
-
+#include <cstdio>
 #include <iostream>
 #include <streambuf>
 #include <string>
 
 namespace vantrel::fuzz
 {
+
+/** A broken promise is a finding: say which one, then stop the way libFuzzer recognises. */
+[[noreturn]] inline void fail (const char* promise)
+{
+    std::fprintf (stderr, "fuzz invariant violated: %s\n", promise);
+    std::fflush (stderr);
+    __builtin_trap();
+}
+
+inline void check (bool holds, const char* promise)
+{
+    if (!holds)
+        fail (promise);
+}
+
+/** A framework assertion only prints a line, in the program and in every module it loads (each
+    has a framework of its own, but all print through the C++ library's one std::cerr): this
+    makes the line a finding, raised inside the assertion so that the report shows where. */
 class FrameworkAssertionTrap final : public std::streambuf
 {
 public:
