@@ -80,6 +80,7 @@ private:
     void post (Task task);
     void run (Task task);
     void announceLatency();
+    void tellHostOfActivationLatency();
     uint32_t reportedLatency() const;
     void runPendingTasks();
     void resetBusesToDefault();
@@ -98,14 +99,19 @@ private:
     std::atomic<bool> beingDestroyed {false};
     std::atomic<bool> active {false};
     std::atomic<bool> processing {false};
-    int latencyAtActivation = 0;
+
+    // The latency may change only inside activate(), where changed() tells the host; an active
+    // plug-in asks for a restart instead, once per activation. Main thread only.
+    bool activating = false;
+    uint32_t latencyAtActivation = 0;
     bool restartRequested = false;
 
     // The latency the host last learned, through changed() or its own get(); -1 before it
-    // learned any. Some hosts restart the plug-in inside changed(), which announces again:
-    // only a value the host does not have is announced, and never from inside changed().
+    // learned any. Hosts may restart the plug-in inside request_restart() or call back inside
+    // changed(), which announces again: never nested, and only a value the host lacks.
     std::atomic<int64_t> hostLatency {-1};
     bool announcing = false;
+    bool insideChanged = false;
 
     std::mutex stateLock;
 
