@@ -92,7 +92,7 @@ if (BUILD_TESTING)
     target_link_libraries (ClapHostTests PRIVATE VantrelClapAbi VantrelModuleLibrary)
     vantrel_embeds_editors (ClapHostTests)
     vantrel_module_path (clap_module "$<TARGET_FILE:Vantrel_CLAP>" "$<TARGET_FILE_DIR:ClapHostTests>")
-    target_compile_definitions (ClapHostTests PRIVATE VANTREL_CLAP_MODULE="${clap_module}")
+    target_compile_definitions (ClapHostTests PRIVATE VANTREL_CLAP_MODULE="${clap_module}" CLAP_TEST_HOST_FAILS_TESTS=1)
     add_dependencies (ClapHostTests Vantrel_CLAP)
 
     # The inspector against the CLAP module it would be pointed at after installing.
