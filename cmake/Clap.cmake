@@ -88,6 +88,7 @@ if (BUILD_TESTING)
         tests/clap/ClapAudioTest.cpp
         tests/clap/ClapParameterEventsTest.cpp
         tests/clap/ClapEditorTest.cpp
+        tests/clap/X11HostWindow.h
         tests/clap/ClapIdleTest.cpp)
     target_link_libraries (ClapHostTests PRIVATE VantrelClapAbi VantrelModuleLibrary)
     vantrel_embeds_editors (ClapHostTests)

@@ -3,10 +3,17 @@
 
 #include "ClapTestHost.h"
 
+#include <VantrelTest.h>
+
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include "X11HostWindow.h"
+#endif
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <tuple>
 
@@ -165,7 +172,7 @@ class ClapDelayChange : public ::testing::TestWithParam<RunLoopCase>
 {
 };
 
-TEST_P (ClapDelayChange, AParameterEventInProcessChangesTheLatency)
+TEST_P (ClapDelayChange, AParameterEventInProcessAsksForARestartThatTakesTheNewLatency)
 {
     TestHost host (GetParam().offers);
     const auto& plugin = host.createPlugin();
@@ -176,31 +183,79 @@ TEST_P (ClapDelayChange, AParameterEventInProcessChangesTheLatency)
     events.addParamValue (delayParamId, 0.25);
     ASSERT_EQ (processOnAudioThread (plugin, events), CLAP_PROCESS_CONTINUE);
 
-    // The value is in place at once; the host hears of the new latency on its main thread.
+    // The value is in place at once; an active plug-in keeps its latency and asks the host,
+    // from its main thread, to restart it.
     EXPECT_EQ (host.delayValue(), 0.25);
-    const auto announced = [&]
-    { return host.recorded().latencyChanged.size() > before; };
-    ASSERT_TRUE (host.pumpUntil (announced));
+    const auto requested = [&]
+    { return host.recorded().restartRequests > 0; };
+    ASSERT_TRUE (host.pumpUntil (requested));
     host.pump (100ms);
 
-    const auto record = host.recorded();
-    EXPECT_EQ (host.latency(), 12000u) << "250 ms at 48 kHz";
-    EXPECT_EQ (record.latencyChanged.size(), before + 1) << "the processor's two announcements reach the host as one";
-    EXPECT_TRUE (allOn (record.latencyChanged, host.mainThread));
-    EXPECT_TRUE (record.offMainThreadCalls.empty()) << record.offMainThreadCalls.front();
-    EXPECT_EQ (record.restartRequests, 1) << "an active plug-in's latency changes through a restart";
+    auto record = host.recorded();
+    EXPECT_EQ (record.restartRequests, 1) << "once until the next activation";
+    EXPECT_TRUE (allOn (record.restartRequestThreads, host.mainThread));
+    EXPECT_EQ (record.latencyChanged.size(), before) << "changed() only inside activate()";
+    EXPECT_EQ (record.hostLatency, 48000);
 
-    // The host's restart: the new latency holds from the next activation on.
+    // The host's restart: the activation tells it of the new latency, once.
     host.deactivate();
     ASSERT_TRUE (host.activate (48000.0));
-    EXPECT_EQ (host.latency(), 12000u);
-    EXPECT_EQ (host.recorded().restartRequests, 1);
+    record = host.recorded();
+    EXPECT_EQ (record.latencyChanged.size(), before + 1);
+    EXPECT_EQ (record.hostLatency, 12000);
+    EXPECT_TRUE (allOn (record.latencyChanged, host.mainThread));
+    EXPECT_TRUE (record.offMainThreadCalls.empty()) << record.offMainThreadCalls.front();
 
-    // The same value again changes nothing and announces nothing.
-    const auto settled = host.recorded().latencyChanged.size();
+    // The same value again changes nothing and asks for nothing.
     ASSERT_EQ (processOnAudioThread (plugin, events), CLAP_PROCESS_CONTINUE);
     host.pump (150ms);
-    EXPECT_EQ (host.recorded().latencyChanged.size(), settled);
+    EXPECT_EQ (host.recorded().latencyChanged.size(), before + 1);
+    EXPECT_EQ (host.recorded().restartRequests, 1);
+    host.deactivate();
+}
+
+TEST (ClapDelayChange, WhileInactiveNothingIsSentAndTheNextActivationTakesTheValue)
+{
+    TestHost host;
+    host.createPlugin();
+    ASSERT_TRUE (host.activate (48000.0));
+    host.deactivate();
+    const auto before = host.recorded();
+
+    host.flushDelay (250);
+    host.pump (100ms);
+    EXPECT_EQ (host.latency(), 48000u) << "the latency of the last activation, until the next";
+    EXPECT_EQ (host.recorded().latencyChanged.size(), before.latencyChanged.size());
+    EXPECT_EQ (host.recorded().restartRequests, 0);
+
+    ASSERT_TRUE (host.activate (48000.0));
+    EXPECT_EQ (host.recorded().latencyChanged.size(), before.latencyChanged.size() + 1);
+    EXPECT_EQ (host.recorded().hostLatency, 12000);
+    host.deactivate();
+}
+
+TEST (ClapDelayChange, AnActivationTellsOnlyAHostThatReadSomethingElse)
+{
+    TestHost host;
+    host.createPlugin();
+    ASSERT_TRUE (host.activate (48000.0));
+    host.deactivate();
+    host.flushDelay (250);
+    ASSERT_TRUE (host.activate (48000.0));
+    const auto before = host.recorded().latencyChanged.size();
+
+    // This host reads the latency while the plug-in is active and the value is new: it has
+    // the value, so the next activation has nothing to tell it.
+    InputEvents events;
+    events.addParamValue (delayParamId, 0.5);
+    ASSERT_EQ (processOnAudioThread (host.plugin(), events), CLAP_PROCESS_CONTINUE);
+    ASSERT_TRUE (host.pumpUntil ([&]
+                                 { return host.recorded().restartRequests == 1; }));
+    EXPECT_EQ (host.latency(), 24000u) << "get() answers the current value";
+
+    host.deactivate();
+    ASSERT_TRUE (host.activate (48000.0));
+    EXPECT_EQ (host.recorded().latencyChanged.size(), before);
     host.deactivate();
 }
 
@@ -233,25 +288,26 @@ TEST (ClapDelayChange, EventsForOtherParametersAreIgnored)
 }
 
 //==============================================================================
-// Hosts answer changed() and request_restart() in different ways; one restarts the plug-in
-// inside changed(), whose activation then announces again. Each host hears of every value it
-// does not have exactly once, never from inside its own changed(), and ends with the right one.
+// Hosts answer request_restart() in different ways, each as some real host does; one restarts
+// the plug-in inside the call. Whatever the host does, it hears of a new latency only inside an
+// activation, once, never nested, and ends each change holding the right value: at once for a
+// host that restarts, from its next activation for one that ignores the request.
 namespace
 {
 struct Habit
 {
     const char* name;
     RestartHabits habits;
-    int restartRequests; // over the session below
+    bool restarts;
 };
 
 std::ostream& operator<< (std::ostream& os, const Habit& h) { return os << h.name; }
 
 const Habit habits[] = {
-    {"restarts inside changed", {true, false, false}, 0},
-    {"reads inside changed, restarts later", {false, true, true}, 2},
-    {"restarts later", {false, false, true}, 2},
-    {"ignores restart requests", {false, false, false}, 1},
+    {"restarts synchronously inside request_restart", {true, false, false}, true},
+    {"reads inside changed, restarts later", {false, true, true}, true},
+    {"restarts later", {false, false, true}, true},
+    {"ignores restart requests", {false, false, false}, false},
 };
 
 const RunLoopCase sessionLoops[] = {
@@ -275,75 +331,156 @@ std::vector<char> stateWithDelay (int milliseconds)
     maker.flushDelay (milliseconds);
     return maker.saveState();
 }
+
+int64_t samplesAt48k (double normalisedDelay)
+{
+    return VantrelTest::delayToSamples (static_cast<int> (std::lround (normalisedDelay * 1000.0)), 48000.0);
+}
+
+#if !defined(_WIN32)
+/** The editor, embedded in a window of the host's, and a user's hand on its slider. */
+class EmbeddedEditor
+{
+public:
+    explicit EmbeddedEditor (TestHost& hostIn)
+        : host (hostIn)
+        , gui (host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI))
+    {
+        if (!gui.create (&host.plugin(), CLAP_WINDOW_API_X11, false) || !gui.get_size (&host.plugin(), &width, &height))
+            throw std::runtime_error ("no editor");
+
+        clap_window_t parent {};
+        parent.api = CLAP_WINDOW_API_X11;
+        parent.x11 = window.window;
+        if (!gui.set_parent (&host.plugin(), &parent) || !gui.show (&host.plugin()))
+            throw std::runtime_error ("the editor is not embedded");
+
+        if (!host.pumpUntil ([&]
+                             { return window.children().size() == 1; }))
+            throw std::runtime_error ("no window inside the host's");
+    }
+
+    ~EmbeddedEditor() { gui.destroy (&host.plugin()); }
+
+    /** One notch down on the delay slider, as the user turns the wheel over it. */
+    bool turnTheDelayDown()
+    {
+        const auto before = host.delayValue();
+        const auto child = window.children().front();
+
+        // The slider's middle, in the editor's 600-pixel layout.
+        const auto scale = static_cast<double> (width) / 600.0;
+        window.wheel (child, static_cast<int> (300 * scale), static_cast<int> (470 * scale), true);
+
+        return host.pumpUntil ([&]
+                               { return host.delayValue() < before; });
+    }
+
+private:
+    TestHost& host;
+    const clap_plugin_gui_t& gui;
+    HostWindow window;
+    uint32_t width = 0, height = 0;
+};
+#endif
 } // namespace
 
 class ClapHostHabits : public ::testing::TestWithParam<std::tuple<Habit, RunLoopCase>>
 {
 };
 
-TEST_P (ClapHostHabits, EachNewLatencyIsAnnouncedOnceAndNeverInsideChanged)
+TEST_P (ClapHostHabits, EachNewLatencyReachesTheHostInsideAnActivationOnce)
 {
     const auto& habit = std::get<0> (GetParam());
     const auto& loop = std::get<1> (GetParam());
     const auto session = stateWithDelay (1000);
-    const auto other = stateWithDelay (500);
+    const auto inactiveState = stateWithDelay (500);
+    const auto activeState = stateWithDelay (200);
 
     TestHost host (loop.offers, habit.habits);
     const auto& plugin = host.createPlugin();
     ASSERT_TRUE (host.loadState (session));
+#if !defined(_WIN32)
+    EmbeddedEditor editor (host);
+#endif
 
-    // The host holds the value and has carried out what it means to of the restarts asked for.
-    const auto settles = [&] (int64_t samples)
-    {
-        const auto settled = [&]
-        {
-            const auto r = host.recorded();
-            return r.hostLatency == samples && (!habit.habits.restartFromMainLoop || r.restartsDone >= r.restartRequests);
-        };
-        const auto held = host.pumpUntil (settled);
-        host.pump (100ms);
-        return held && settled();
-    };
+    InputEvents quarterSecond;
+    quarterSecond.addParamValue (delayParamId, 0.25);
 
     struct Step
     {
         const char* what;
         std::function<bool()> act;
-        int64_t samples;
+        bool whileActive;
     };
 
-    InputEvents quarterSecond;
-    quarterSecond.addParamValue (delayParamId, 0.25);
-
     const Step steps[] = {
-        {"activation at 48 kHz", [&]
+        {"the default, at the first activation", [&]
          { return host.activate (48000.0); },
-         48000},
-        {"a delay change while active", [&]
+         false},
+        {"a delay change on the audio thread", [&]
          { return processOnAudioThread (plugin, quarterSecond) == CLAP_PROCESS_CONTINUE; },
-         12000},
-        {"a state with another delay", [&]
-         { return host.loadState (other); },
-         24000},
+         true},
+#if !defined(_WIN32)
+        {"a delay change from the editor", [&]
+         { return editor.turnTheDelayDown(); },
+         true},
+#endif
+        {"a state restored while inactive", [&]
+         {
+             host.deactivate();
+             const auto loaded = host.loadState (inactiveState);
+             host.pump (100ms);
+             return loaded && host.recorded().hostLatency != samplesAt48k (0.5) && host.activate (48000.0);
+         },
+         false},
+        {"a state restored while active", [&]
+         { return host.loadState (activeState); },
+         true},
     };
 
     size_t announced = 0;
+    int requested = 0;
+
     for (const auto& step : steps)
     {
         SCOPED_TRACE (step.what);
+        const auto held = host.recorded().hostLatency;
         ASSERT_TRUE (step.act());
-        ASSERT_TRUE (settles (step.samples)) << "the host holds " << host.recorded().hostLatency;
+
+        const auto expected = samplesAt48k (host.delayValue());
+        requested += step.whileActive ? 1 : 0;
+
+        // What the host does with the request, once the main thread has run.
+        const auto settled = [&]
+        {
+            const auto r = host.recorded();
+            return r.restartRequests == requested && (!habit.restarts || r.restartsDone == r.restartRequests);
+        };
+        ASSERT_TRUE (host.pumpUntil (settled)) << host.recorded().restartRequests << " restart requests";
+        host.pump (100ms);
+
+        if (step.whileActive && !habit.restarts)
+        {
+            // The contract: the old latency until the host next activates on its own.
+            EXPECT_EQ (host.recorded().hostLatency, held);
+            EXPECT_EQ (host.recorded().latencyChanged.size(), announced);
+            host.deactivate();
+            ASSERT_TRUE (host.activate (48000.0));
+        }
 
         const auto record = host.recorded();
-        EXPECT_EQ (record.latencyChanged.size(), ++announced);
+        EXPECT_EQ (record.hostLatency, expected) << "the host holds the wrong latency";
+        EXPECT_EQ (record.latencyChanged.size(), ++announced) << "one changed() per new value";
+        EXPECT_EQ (record.restartRequests, requested) << "one request per change while active";
         EXPECT_EQ (record.deepestChanged, 1) << "changed() inside changed()";
     }
 
     const auto record = host.recorded();
-    EXPECT_EQ (record.restartRequests, habit.restartRequests);
     EXPECT_TRUE (allOn (record.latencyChanged, host.mainThread));
-    EXPECT_TRUE (record.offMainThreadCalls.empty()) << record.offMainThreadCalls.front();
-    EXPECT_EQ (host.latency(), 24000u);
+    EXPECT_TRUE (allOn (record.restartRequestThreads, host.mainThread));
+    EXPECT_TRUE (record.breaches.empty());
+    EXPECT_EQ (host.latency(), 9600u);
     host.deactivate();
 }
 

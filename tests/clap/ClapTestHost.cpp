@@ -68,7 +68,9 @@ struct TestHost::Callbacks
     static void CLAP_ABI requestRestart (const clap_host_t* h)
     {
         recording (h, [] (Recorded& r)
-                   { ++r.restartRequests; });
+                   {
+                       ++r.restartRequests;
+                       r.restartRequestThreads.push_back (std::this_thread::get_id()); });
 
         // request_restart() is thread-safe: a host restarts at once only on its main thread.
         auto& me = self (h);
@@ -198,14 +200,14 @@ TestHost::~TestHost()
 const clap_plugin_t& TestHost::createPlugin()
 {
     const auto& factory = ClapModule::get().factory();
+    creating = true;
     instance = factory.create_plugin (&factory, &host, "org.Orrisby.Vantrel");
+    creating = false;
 
     if (instance == nullptr)
         throw std::runtime_error ("the factory made no plug-in");
 
-    initialising = true;
-    const auto initialised = instance->init (instance);
-    if (!initialised)
+    if (!instance->init (instance))
         throw std::runtime_error ("the plug-in did not initialise");
 
     return *instance;
@@ -578,7 +580,7 @@ const void* CLAP_ABI TestHost::getExtension (const clap_host_t* h, const char* i
     static const clap_host_posix_fd_support_t fds {Callbacks::registerFd, Callbacks::modifyFd, Callbacks::unregisterFd};
 
     auto& me = self (h);
-    if (me.instance == nullptr || !me.initialising)
+    if (me.creating)
         me.breach (std::string ("get_extension(") + id + ") before init()");
 
     const auto& o = me.offers;

@@ -108,7 +108,8 @@ struct AudioThread
 
     The host is as strict as the interface's definition: a call the plug-in makes where the
     definition forbids it (changed() outside activate(), a main-thread call from another
-    thread, request_flush() from an audio thread, get_extension() before init()) is recorded
+    thread, request_flush() from an audio thread, get_extension() inside create_plugin(), before
+    init()) is recorded
     as a breach and fails the test at once; outside a test it stops the program.
 */
 class TestHost final
@@ -168,6 +169,7 @@ public:
         std::vector<std::string> offMainThreadCalls; // main-thread-only calls made elsewhere
         std::vector<std::string> breaches;           // every call the interface forbids
         int restartRequests = 0;
+        std::vector<std::thread::id> restartRequestThreads;
         int restartsDone = 0;
         int deepestChanged = 0;   // changed() calls on the stack at once, at most
         int64_t hostLatency = -1; // the latency as the host last read it
@@ -201,7 +203,7 @@ private:
     uint32_t activeMaxFrames = 0;
     int changedDepth = 0;
     bool activating = false;
-    bool initialising = false;
+    bool creating = false;
     bool latencyToRead = false;
     const clap_plugin_t* instance = nullptr;
 
