@@ -67,10 +67,10 @@ target_sources (vantrel-inspect PRIVATE tools/hostview/ClapView.cpp)
 vantrel_strict_warnings (tools/hostview/ClapView.cpp)
 target_link_libraries (vantrel-inspect PRIVATE VantrelClapAbi VantrelModuleLibrary)
 
-# The module at rest, per run loop the host lends it, through the test host.
+# The module at rest, per run loop the host lends it, and its state loads, through the test host.
 if (TARGET vantrel-benchmarks AND NOT WIN32)
-    target_sources (vantrel-benchmarks PRIVATE benchmarks/ClapIdleBenchmarks.cpp tests/clap/ClapTestHost.cpp tests/clap/ClapTestHost.h)
-    vantrel_strict_warnings (benchmarks/ClapIdleBenchmarks.cpp tests/clap/ClapTestHost.cpp)
+    target_sources (vantrel-benchmarks PRIVATE benchmarks/ClapIdleBenchmarks.cpp benchmarks/ClapStateBenchmarks.cpp tests/clap/ClapTestHost.cpp tests/clap/ClapTestHost.h)
+    vantrel_strict_warnings (benchmarks/ClapIdleBenchmarks.cpp benchmarks/ClapStateBenchmarks.cpp tests/clap/ClapTestHost.cpp)
     target_include_directories (vantrel-benchmarks PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
     target_link_libraries (vantrel-benchmarks PRIVATE VantrelClapAbi VantrelModuleLibrary)
     target_compile_definitions (vantrel-benchmarks PRIVATE VANTREL_CLAP_MODULE="$<TARGET_FILE:Vantrel_CLAP>")

@@ -209,6 +209,7 @@ RestartHabits habitsFrom (uint8_t byte)
     habits.restartInsideRequest = (byte & 1u) != 0;
     habits.readInsideChanged = (byte & 2u) != 0;
     habits.restartFromMainLoop = (byte & 4u) != 0;
+    habits.restartInsideChanged = (byte & 8u) != 0;
     return habits;
 }
 

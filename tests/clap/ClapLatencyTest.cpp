@@ -304,10 +304,12 @@ struct Habit
 std::ostream& operator<< (std::ostream& os, const Habit& h) { return os << h.name; }
 
 const Habit habits[] = {
-    {"restarts synchronously inside request_restart", {true, false, false}, true},
-    {"reads inside changed, restarts later", {false, true, true}, true},
-    {"restarts later", {false, false, true}, true},
-    {"ignores restart requests", {false, false, false}, false},
+    {"restarts synchronously inside request_restart", {true, false, false, false}, true},
+    {"reads inside changed, restarts later", {false, true, true, false}, true},
+    {"restarts later", {false, false, true, false}, true},
+    {"ignores restart requests", {false, false, false, false}, false},
+    // As Qtractor 0.9.31 does: a restart inside request_restart() and another inside changed().
+    {"restarts inside request_restart and inside changed", {true, false, false, true}, true},
 };
 
 const RunLoopCase sessionLoops[] = {
@@ -455,7 +457,7 @@ TEST_P (ClapHostHabits, EachNewLatencyReachesTheHostInsideAnActivationOnce)
         const auto settled = [&]
         {
             const auto r = host.recorded();
-            return r.restartRequests == requested && (!habit.restarts || r.restartsDone == r.restartRequests);
+            return r.restartRequests == requested && (!habit.restarts || !r.restartOwed);
         };
         ASSERT_TRUE (host.pumpUntil (settled)) << host.recorded().restartRequests << " restart requests";
         host.pump (100ms);

@@ -70,6 +70,7 @@ struct TestHost::Callbacks
         recording (h, [] (Recorded& r)
                    {
                        ++r.restartRequests;
+                       r.restartOwed = true;
                        r.restartRequestThreads.push_back (std::this_thread::get_id()); });
 
         // request_restart() is thread-safe: a host restarts at once only on its main thread.
@@ -90,7 +91,7 @@ struct TestHost::Callbacks
     {
         auto& me = self (h);
         me.onMainThreadOnly ("latency changed");
-        if (!me.activating)
+        if (me.activating == 0)
             me.breach ("latency changed() outside activate()");
 
         const auto depth = ++me.changedDepth;
@@ -99,7 +100,9 @@ struct TestHost::Callbacks
                        r.latencyChanged.push_back (std::this_thread::get_id());
                        r.deepestChanged = std::max (r.deepestChanged, depth); });
 
-        if (me.habits.readInsideChanged)
+        if (me.habits.restartInsideChanged && me.activeRate > 0.0)
+            me.restart();
+        else if (me.habits.readInsideChanged)
             me.readLatency();
         else
             me.latencyToRead = true;
@@ -224,9 +227,9 @@ bool TestHost::activate (double sampleRate, uint32_t maxFrames)
     activeRate = sampleRate;
     activeMaxFrames = maxFrames;
 
-    activating = true;
+    ++activating;
     const auto activated = instance->activate (instance, sampleRate, 1, maxFrames);
-    activating = false;
+    --activating;
 
     if (!activated)
     {
@@ -256,11 +259,16 @@ void TestHost::readLatency()
 bool TestHost::restartPending() const
 {
     const auto r = recorded();
-    return activeRate > 0.0 && !activating && r.restartRequests > r.restartsDone;
+    return activeRate > 0.0 && activating == 0 && r.restartOwed;
 }
 
 void TestHost::restart()
 {
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        record.restartOwed = false;
+    }
+
     const auto rate = activeRate;
     deactivate();
     activate (rate, activeMaxFrames);

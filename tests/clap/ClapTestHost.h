@@ -85,6 +85,7 @@ struct RestartHabits
     bool restartInsideRequest = false; // restarts inside request_restart() on the main thread, else from pump()
     bool readInsideChanged = false;    // latency->get() inside changed(); else later, from pump()
     bool restartFromMainLoop = false;  // a requested restart, later from pump(); else ignored
+    bool restartInsideChanged = false; // deactivates and activates at once inside changed(), as Qtractor does
 };
 
 /** Marks the calling thread as one of the host's audio threads while alive. */
@@ -170,7 +171,8 @@ public:
         std::vector<std::string> breaches;           // every call the interface forbids
         int restartRequests = 0;
         std::vector<std::thread::id> restartRequestThreads;
-        int restartsDone = 0;
+        int restartsDone = 0;     // for whatever reason the host restarted
+        bool restartOwed = false; // a request the host has not carried out yet
         int deepestChanged = 0;   // changed() calls on the stack at once, at most
         int64_t hostLatency = -1; // the latency as the host last read it
 
@@ -202,7 +204,7 @@ private:
     double activeRate = 0.0; // 0 while inactive
     uint32_t activeMaxFrames = 0;
     int changedDepth = 0;
-    bool activating = false;
+    int activating = 0; // activations on the stack: a host may restart inside changed()
     bool creating = false;
     bool latencyToRead = false;
     const clap_plugin_t* instance = nullptr;
