@@ -408,7 +408,8 @@ void ClapWrapper::tellHostOfActivationLatency()
 void ClapWrapper::announceLatency()
 {
     // Inactive, the next activation takes the new value; while activating, activate() tells it.
-    if (activating || announcing || !active)
+    // A host without the latency extension has nothing to restart for.
+    if (activating || announcing || !active || host.latency == nullptr)
         return;
 
     // Active, the latency stays as it was until the host restarts the plug-in, which it may

@@ -113,6 +113,14 @@ TEST (ClapLatency, AHostWithoutTheExtensionHearsNothingAndNothingFails)
     EXPECT_EQ (host.latency(), 44100u);
     EXPECT_TRUE (host.recorded().logs.empty());
     EXPECT_EQ (printed.find (partiallyImplemented), std::string::npos);
+
+    // Nor a restart for a latency it cannot learn.
+    InputEvents events;
+    events.addParamValue (delayParamId, 0.25);
+    ASSERT_EQ (processOnAudioThread (host.plugin(), events), CLAP_PROCESS_CONTINUE);
+    host.pump (100ms);
+    EXPECT_EQ (host.latency(), 11025u);
+    EXPECT_EQ (host.recorded().restartRequests, 0);
     host.deactivate();
 }
 
