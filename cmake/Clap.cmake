@@ -89,7 +89,9 @@ if (BUILD_TESTING)
         tests/clap/ClapParameterEventsTest.cpp
         tests/clap/ClapEditorTest.cpp
         tests/clap/X11HostWindow.h
-        tests/clap/ClapIdleTest.cpp)
+        tests/clap/ClapIdleTest.cpp
+        tests/helpers/Watchdog.cpp
+        tests/helpers/Watchdog.h)
     target_link_libraries (ClapHostTests PRIVATE VantrelClapAbi VantrelModuleLibrary)
     vantrel_embeds_editors (ClapHostTests)
     vantrel_module_path (clap_module "$<TARGET_FILE:Vantrel_CLAP>" "$<TARGET_FILE_DIR:ClapHostTests>")

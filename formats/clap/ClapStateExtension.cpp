@@ -69,10 +69,11 @@ namespace
 
         try
         {
-            const std::lock_guard<std::mutex> lock (wrapper.getStateLock());
-            juce::MemoryBlock blob;
-            wrapper.getProcessor().getStateInformation (blob);
-            return writeAll (*stream, blob);
+            return wrapper.withStateLock ([&]
+                                          {
+                                              juce::MemoryBlock blob;
+                                              wrapper.getProcessor().getStateInformation (blob);
+                                              return writeAll (*stream, blob); });
         }
         catch (...)
         {
@@ -89,12 +90,12 @@ namespace
 
         try
         {
-            const std::lock_guard<std::mutex> lock (wrapper.getStateLock());
-            std::vector<char> blob;
-
             // A stream that fails part-way or runs past the bound loads nothing at all, and a
             // blob the processor cannot use is a failed load too.
-            return readAll (*stream, blob) && nivra::restoreState (wrapper.getProcessor(), blob.data(), blob.size());
+            return wrapper.withStateLock ([&]
+                                          {
+                                              std::vector<char> blob;
+                                              return readAll (*stream, blob) && nivra::restoreState (wrapper.getProcessor(), blob.data(), blob.size()); });
         }
         catch (...)
         {

@@ -321,11 +321,32 @@ void ClapWrapper::onMainThread()
     runPendingTasks();
 }
 
+void ClapWrapper::endDeferringHostCalls()
+{
+    deferringHostCalls = false;
+
+    if (flushDeferred.exchange (false))
+        host.requestFlush();
+
+    runPendingTasks();
+}
+
+void ClapWrapper::requestFlush()
+{
+    if (deferringHostCalls && host.isMainThread())
+        flushDeferred = true;
+    else
+        host.requestFlush();
+}
+
 void ClapWrapper::post (Task task)
 {
     if (host.isMainThread())
     {
-        run (task);
+        if (deferringHostCalls)
+            pendingTasks[static_cast<size_t> (task)].fetch_add (1);
+        else
+            run (task);
         return;
     }
 
@@ -441,18 +462,18 @@ void ClapWrapper::audioProcessorParameterChanged (juce::AudioProcessor*, int par
     // Changes the plug-in makes itself reach the host as output events; a host that is
     // not processing is asked to flush for them.
     if (parameters.pluginChangedValue (parameterIndex, newValue) && !processing)
-        host.requestFlush();
+        requestFlush();
 }
 
 void ClapWrapper::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
 {
     if (parameters.pluginChangedGesture (parameterIndex, true) && !processing)
-        host.requestFlush();
+        requestFlush();
 }
 
 void ClapWrapper::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
 {
     if (parameters.pluginChangedGesture (parameterIndex, false) && !processing)
-        host.requestFlush();
+        requestFlush();
 }
 } // namespace vantrel::clap

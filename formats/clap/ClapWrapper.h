@@ -35,8 +35,29 @@ public:
 
     double getSampleRate() const noexcept { return processor->getSampleRate(); }
 
-    /** Serialises state save and load. */
-    std::mutex& getStateLock() noexcept { return stateLock; }
+    /** Runs fn under the lock that serialises state save and load, on the main thread. What
+        it makes the wrapper tell the host (a latency, a flush) waits until the lock is released:
+        a host may restart the plug-in or save its state inside those calls. */
+    template <typename Fn>
+    auto withStateLock (Fn&& fn)
+    {
+        // Hosts should save and load on their main thread; elsewhere the calls are queued
+        // for it anyway.
+        struct Deferred
+        {
+            ClapWrapper& wrapper;
+            const bool deferring;
+            ~Deferred()
+            {
+                if (deferring)
+                    wrapper.endDeferringHostCalls();
+            }
+        } deferred {*this, host.isMainThread()};
+
+        const std::lock_guard<std::mutex> lock (stateLock);
+        deferringHostCalls = deferred.deferring;
+        return fn();
+    }
 
     /** Host parameter values that arrived off the main thread reach their listeners. */
     void deliverHostValues();
@@ -77,6 +98,8 @@ private:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
 
+    void endDeferringHostCalls();
+    void requestFlush();
     void post (Task task);
     void run (Task task);
     void announceLatency();
@@ -114,6 +137,8 @@ private:
     bool insideChanged = false;
 
     std::mutex stateLock;
+    std::atomic<bool> deferringHostCalls {false}; // set on the main thread only
+    std::atomic<bool> flushDeferred {false};
 
     // Audio-thread storage, sized in activate.
     juce::AudioBuffer<float> spareChannels;

@@ -4,6 +4,7 @@
 #include "ClapTestHost.h"
 
 #include <VantrelTest.h>
+#include <helpers/Watchdog.h>
 
 #include <gtest/gtest.h>
 
@@ -312,12 +313,14 @@ struct Habit
 std::ostream& operator<< (std::ostream& os, const Habit& h) { return os << h.name; }
 
 const Habit habits[] = {
-    {"restarts synchronously inside request_restart", {true, false, false, false}, true},
-    {"reads inside changed, restarts later", {false, true, true, false}, true},
-    {"restarts later", {false, false, true, false}, true},
-    {"ignores restart requests", {false, false, false, false}, false},
+    // Saving the state first, as a host keeps a snapshot across a restart: inside a state load
+    // that asked for it, this deadlocks a plug-in that calls the host under its state lock.
+    {"restarts synchronously inside request_restart", {true, false, false, false, true}, true},
+    {"reads inside changed, restarts later", {false, true, true, false, false}, true},
+    {"restarts later", {false, false, true, false, false}, true},
+    {"ignores restart requests", {false, false, false, false, false}, false},
     // As Qtractor 0.9.31 does: a restart inside request_restart() and another inside changed().
-    {"restarts inside request_restart and inside changed", {true, false, false, true}, true},
+    {"restarts inside request_restart and inside changed", {true, false, false, true, false}, true},
 };
 
 const RunLoopCase sessionLoops[] = {
@@ -401,6 +404,7 @@ class ClapHostHabits : public ::testing::TestWithParam<std::tuple<Habit, RunLoop
 
 TEST_P (ClapHostHabits, EachNewLatencyReachesTheHostInsideAnActivationOnce)
 {
+    const Watchdog watchdog ("the host-behaviour session", std::chrono::seconds (60));
     const auto& habit = std::get<0> (GetParam());
     const auto& loop = std::get<1> (GetParam());
     const auto session = stateWithDelay (1000);

@@ -75,7 +75,13 @@ struct TestHost::Callbacks
 
         // request_restart() is thread-safe: a host restarts at once only on its main thread.
         auto& me = self (h);
-        if (me.habits.restartInsideRequest && std::this_thread::get_id() == me.mainThread && me.restartPending())
+        if (std::this_thread::get_id() != me.mainThread)
+            return;
+
+        if (me.habits.saveInsideRequest)
+            me.saveState();
+
+        if (me.habits.restartInsideRequest && me.restartPending())
             me.restart();
     }
 

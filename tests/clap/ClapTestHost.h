@@ -86,6 +86,7 @@ struct RestartHabits
     bool readInsideChanged = false;    // latency->get() inside changed(); else later, from pump()
     bool restartFromMainLoop = false;  // a requested restart, later from pump(); else ignored
     bool restartInsideChanged = false; // deactivates and activates at once inside changed(), as Qtractor does
+    bool saveInsideRequest = false;    // saves the plug-in's state inside request_restart(), before restarting
 };
 
 /** Marks the calling thread as one of the host's audio threads while alive. */
