@@ -84,6 +84,7 @@ if (BUILD_TESTING)
         tests/clap/ClapDescriptorTest.cpp
         tests/clap/ClapExtensionsTest.cpp
         tests/clap/ClapLatencyTest.cpp
+        tests/clap/ClapHostHabitsTest.cpp
         tests/clap/ClapStateTest.cpp
         tests/clap/ClapAudioTest.cpp
         tests/clap/ClapParameterEventsTest.cpp
