@@ -1,7 +1,7 @@
 // The CLAP module at rest, per run loop its host lends it: how often the host's and the
 // module's threads wake up a second (counter wakeUpsPerSecond) against the same sleeping host
-// with no instance, and how long a delay change on the audio thread takes to reach the host's
-// latency->changed() while the host sleeps.
+// with no instance, and how long a delay change on the audio thread takes to reach the host as
+// a request_restart() while the host sleeps.
 
 #include "clap/ClapTestHost.h"
 
@@ -78,7 +78,8 @@ const clap_plugin_t* activatedAt48k (SleepingHost& host)
     return plugin;
 }
 
-// From a delay change in process() to the host's latency->changed(), while the host sleeps.
+// From a delay change in process() to the host's request_restart(), while the host sleeps.
+// The host restarts the instance between iterations, so each change asks again.
 void ClapDelayChangeToHost (benchmark::State& state)
 {
     state.SetLabel (loopNames[state.range (0)]);
@@ -88,7 +89,7 @@ void ClapDelayChangeToHost (benchmark::State& state)
     auto delayMs = 250;
     for (auto _ : state)
     {
-        const auto before = host.recorded().latencyChanged.size();
+        const auto before = host.recorded().restartRequests;
         InputEvents events;
         events.addParamValue (delayParamId, delayMs / 1000.0);
         delayMs = delayMs == 250 ? 500 : 250;
@@ -100,7 +101,7 @@ void ClapDelayChangeToHost (benchmark::State& state)
             break;
         }
 
-        while (host.recorded().latencyChanged.size() == before)
+        while (host.recorded().restartRequests == before)
         {
             if (std::chrono::steady_clock::now() - start > std::chrono::seconds (2))
             {
@@ -112,6 +113,11 @@ void ClapDelayChangeToHost (benchmark::State& state)
 
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime (elapsed.count());
+
+        host.onMainThread ([] (TestHost& h)
+                           {
+                               h.deactivate();
+                               h.activate (48000.0); });
     }
 
     host.onMainThread ([] (TestHost& h)

@@ -67,10 +67,10 @@ target_sources (vantrel-inspect PRIVATE tools/hostview/ClapView.cpp)
 vantrel_strict_warnings (tools/hostview/ClapView.cpp)
 target_link_libraries (vantrel-inspect PRIVATE VantrelClapAbi VantrelModuleLibrary)
 
-# The module at rest, per run loop the host lends it, through the test host.
+# The module at rest, per run loop the host lends it, and its state loads, through the test host.
 if (TARGET vantrel-benchmarks AND NOT WIN32)
-    target_sources (vantrel-benchmarks PRIVATE benchmarks/ClapIdleBenchmarks.cpp tests/clap/ClapTestHost.cpp tests/clap/ClapTestHost.h)
-    vantrel_strict_warnings (benchmarks/ClapIdleBenchmarks.cpp tests/clap/ClapTestHost.cpp)
+    target_sources (vantrel-benchmarks PRIVATE benchmarks/ClapIdleBenchmarks.cpp benchmarks/ClapStateBenchmarks.cpp tests/clap/ClapTestHost.cpp tests/clap/ClapTestHost.h)
+    vantrel_strict_warnings (benchmarks/ClapIdleBenchmarks.cpp benchmarks/ClapStateBenchmarks.cpp tests/clap/ClapTestHost.cpp)
     target_include_directories (vantrel-benchmarks PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
     target_link_libraries (vantrel-benchmarks PRIVATE VantrelClapAbi VantrelModuleLibrary)
     target_compile_definitions (vantrel-benchmarks PRIVATE VANTREL_CLAP_MODULE="$<TARGET_FILE:Vantrel_CLAP>")
@@ -84,15 +84,19 @@ if (BUILD_TESTING)
         tests/clap/ClapDescriptorTest.cpp
         tests/clap/ClapExtensionsTest.cpp
         tests/clap/ClapLatencyTest.cpp
+        tests/clap/ClapHostHabitsTest.cpp
         tests/clap/ClapStateTest.cpp
         tests/clap/ClapAudioTest.cpp
         tests/clap/ClapParameterEventsTest.cpp
         tests/clap/ClapEditorTest.cpp
-        tests/clap/ClapIdleTest.cpp)
+        tests/clap/X11HostWindow.h
+        tests/clap/ClapIdleTest.cpp
+        tests/helpers/Watchdog.cpp
+        tests/helpers/Watchdog.h)
     target_link_libraries (ClapHostTests PRIVATE VantrelClapAbi VantrelModuleLibrary)
     vantrel_embeds_editors (ClapHostTests)
     vantrel_module_path (clap_module "$<TARGET_FILE:Vantrel_CLAP>" "$<TARGET_FILE_DIR:ClapHostTests>")
-    target_compile_definitions (ClapHostTests PRIVATE VANTREL_CLAP_MODULE="${clap_module}")
+    target_compile_definitions (ClapHostTests PRIVATE VANTREL_CLAP_MODULE="${clap_module}" CLAP_TEST_HOST_FAILS_TESTS=1)
     add_dependencies (ClapHostTests Vantrel_CLAP)
 
     # The inspector against the CLAP module it would be pointed at after installing.

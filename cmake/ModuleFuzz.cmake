@@ -41,6 +41,20 @@ vantrel_add_fuzz_target (fuzz_clap_state fuzz/FuzzClapState.cpp
     DICT fuzz/state_blob.dict)
 vantrel_hosts_modules (fuzz_clap_state)
 
+# The events a host hands process() and params.flush(). Counts allocations and locks on the
+# audio thread (RealtimeCounters), and exports its counting entry points so that the loaded
+# module's calls reach them.
+vantrel_add_fuzz_target (fuzz_clap_process fuzz/FuzzClapProcess.cpp
+    CORPUS fuzz/corpus/clap_process)
+vantrel_hosts_modules (fuzz_clap_process)
+target_sources (fuzz_clap_process PRIVATE tests/helpers/RealtimeCounters.cpp tests/helpers/RealtimeCounters.h)
+target_link_libraries (fuzz_clap_process PRIVATE ${CMAKE_DL_LIBS})
+set_target_properties (fuzz_clap_process PROPERTIES ENABLE_EXPORTS ON)
+
+vantrel_add_fuzz_target (fuzz_clap_params_text fuzz/FuzzClapParamsText.cpp
+    CORPUS fuzz/corpus/clap_params_text)
+vantrel_hosts_modules (fuzz_clap_params_text)
+
 # Writes both corpora from the built modules:
 #   vantrel-module-state-seeds fuzz/corpus/vst3_state fuzz/corpus/clap_state
 add_executable (vantrel-module-state-seeds fuzz/MakeModuleStateSeeds.cpp)

@@ -35,8 +35,11 @@ namespace
 
     uint32_t CLAP_ABI getPluginCount (const clap_plugin_factory_t*) { return 1; }
 
-    // The module has one plug-in; every index names it.
-    const clap_plugin_descriptor_t* CLAP_ABI getPluginDescriptor (const clap_plugin_factory_t*, uint32_t) { return &descriptor; }
+    // The module has one plug-in, at index 0.
+    const clap_plugin_descriptor_t* CLAP_ABI getPluginDescriptor (const clap_plugin_factory_t*, uint32_t index)
+    {
+        return index == 0 ? &descriptor : nullptr;
+    }
 
     const clap_plugin_t* CLAP_ABI createPlugin (const clap_plugin_factory_t*, const clap_host_t* host, const char* pluginId)
     {

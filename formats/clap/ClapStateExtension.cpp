@@ -3,8 +3,11 @@
 #include "ClapExtensions.h"
 #include "ClapWrapper.h"
 
+#include <nivra/StateRestore.h>
+
+#include <algorithm>
 #include <array>
-#include <limits>
+#include <vector>
 
 namespace vantrel::clap
 {
@@ -30,22 +33,27 @@ namespace
         return true;
     }
 
-    bool readAll (const clap_istream_t& stream, juce::MemoryBlock& blob)
+    /** Reads the stream to its end into blob, which grows geometrically. False for a stream
+        that fails and for one longer than the bound, of which at most one byte more is read. */
+    bool readAll (const clap_istream_t& stream, std::vector<char>& blob)
     {
         std::array<char, 4096> piece;
-        constexpr auto largestState = static_cast<size_t> (std::numeric_limits<int>::max());
 
         for (;;)
         {
-            const auto result = stream.read (&stream, piece.data(), piece.size());
+            const auto wanted = std::min (piece.size(), nivra::maximumStateBytes + 1 - blob.size());
+            const auto result = stream.read (&stream, piece.data(), wanted);
 
             if (result == 0)
                 return true;
 
-            if (result < 0 || static_cast<uint64_t> (result) > piece.size() || blob.getSize() + static_cast<size_t> (result) > largestState)
+            if (result < 0 || static_cast<uint64_t> (result) > wanted)
                 return false;
 
-            blob.append (piece.data(), static_cast<size_t> (result));
+            blob.insert (blob.end(), piece.data(), piece.data() + result);
+
+            if (blob.size() > nivra::maximumStateBytes)
+                return false;
         }
     }
 
@@ -61,10 +69,11 @@ namespace
 
         try
         {
-            const std::lock_guard<std::mutex> lock (wrapper.getStateLock());
-            juce::MemoryBlock blob;
-            wrapper.getProcessor().getStateInformation (blob);
-            return writeAll (*stream, blob);
+            return wrapper.withStateLock ([&]
+                                          {
+                                              juce::MemoryBlock blob;
+                                              wrapper.getProcessor().getStateInformation (blob);
+                                              return writeAll (*stream, blob); });
         }
         catch (...)
         {
@@ -81,15 +90,12 @@ namespace
 
         try
         {
-            const std::lock_guard<std::mutex> lock (wrapper.getStateLock());
-            juce::MemoryBlock blob;
-
-            // A stream that fails part-way loads nothing at all.
-            if (!readAll (*stream, blob))
-                return false;
-
-            wrapper.getProcessor().setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
-            return true;
+            // A stream that fails part-way or runs past the bound loads nothing at all, and a
+            // blob the processor cannot use is a failed load too.
+            return wrapper.withStateLock ([&]
+                                          {
+                                              std::vector<char> blob;
+                                              return readAll (*stream, blob) && nivra::restoreState (wrapper.getProcessor(), blob.data(), blob.size()); });
         }
         catch (...)
         {

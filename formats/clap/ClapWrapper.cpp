@@ -168,13 +168,15 @@ bool ClapWrapper::activate (double sampleRate, uint32_t, uint32_t maxFrames)
     processor->setProcessingPrecision (juce::AudioProcessor::singlePrecision);
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
 
-    // The processor announces its latency in here; on this, the main thread, the host
-    // hears of it at once, while activation is still allowed to change it.
-    processor->prepareToPlay (sampleRate, blockSize);
+    {
+        // The processor announces its latency in here; the host hears of it below, once.
+        const juce::ScopedValueSetter<bool> inside (activating, true);
+        processor->prepareToPlay (sampleRate, blockSize);
+        restartRequested = false;
+        active = true;
+        tellHostOfActivationLatency();
+    }
 
-    latencyAtActivation = processor->getLatencySamples();
-    restartRequested = false;
-    active = true;
     return true;
 }
 
@@ -319,11 +321,32 @@ void ClapWrapper::onMainThread()
     runPendingTasks();
 }
 
+void ClapWrapper::endDeferringHostCalls()
+{
+    deferringHostCalls = false;
+
+    if (flushDeferred.exchange (false))
+        host.requestFlush();
+
+    runPendingTasks();
+}
+
+void ClapWrapper::requestFlush()
+{
+    if (deferringHostCalls && host.isMainThread())
+        flushDeferred = true;
+    else
+        host.requestFlush();
+}
+
 void ClapWrapper::post (Task task)
 {
     if (host.isMainThread())
     {
-        run (task);
+        if (deferringHostCalls)
+            pendingTasks[static_cast<size_t> (task)].fetch_add (1);
+        else
+            run (task);
         return;
     }
 
@@ -378,34 +401,46 @@ uint32_t ClapWrapper::latencyForHost()
     return value;
 }
 
-void ClapWrapper::announceLatency()
+void ClapWrapper::tellHostOfActivationLatency()
 {
-    const auto* latency = host.latency;
-    if (latency == nullptr || announcing)
-        return;
-
-    // Whatever the host does inside changed() (restart us, read the latency, load a state)
-    // may announce again; that waits for this loop, which tells the host only what it lacks.
-    const juce::ScopedValueSetter<bool> inside (announcing, true);
-
-    for (auto value = reportedLatency(); hostLatency != static_cast<int64_t> (value); value = reportedLatency())
+    // changed() is allowed only here, while being activated. Whatever the host does inside it
+    // (read the latency, set the delay) may change the value again: the loop tells it that too.
+    for (auto value = reportedLatency(); hostLatency != static_cast<int64_t> (value) && !insideChanged; value = reportedLatency())
     {
         hostLatency = value;
+
+        const auto* latency = host.latency;
+        if (latency == nullptr)
+            break;
 
         if (latency->changed == nullptr)
         {
             host.log (CLAP_LOG_HOST_MISBEHAVING, "clap_host_latency is partially implemented");
-            return;
+            break;
         }
 
+        const juce::ScopedValueSetter<bool> inside (insideChanged, true);
         latency->changed (host.get());
+    }
 
-        // An active plug-in may change its latency only through a restart.
-        if (active && !restartRequested && processor->getLatencySamples() != latencyAtActivation)
-        {
-            restartRequested = true;
-            host.requestRestart();
-        }
+    latencyAtActivation = reportedLatency();
+}
+
+void ClapWrapper::announceLatency()
+{
+    // Inactive, the next activation takes the new value; while activating, activate() tells it.
+    // A host without the latency extension has nothing to restart for.
+    if (activating || announcing || !active || host.latency == nullptr)
+        return;
+
+    // Active, the latency stays as it was until the host restarts the plug-in, which it may
+    // do inside request_restart() itself; then the new activation has told it.
+    const juce::ScopedValueSetter<bool> inside (announcing, true);
+
+    while (active && !restartRequested && reportedLatency() != latencyAtActivation)
+    {
+        restartRequested = true;
+        host.requestRestart();
     }
 }
 
@@ -427,18 +462,18 @@ void ClapWrapper::audioProcessorParameterChanged (juce::AudioProcessor*, int par
     // Changes the plug-in makes itself reach the host as output events; a host that is
     // not processing is asked to flush for them.
     if (parameters.pluginChangedValue (parameterIndex, newValue) && !processing)
-        host.requestFlush();
+        requestFlush();
 }
 
 void ClapWrapper::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
 {
     if (parameters.pluginChangedGesture (parameterIndex, true) && !processing)
-        host.requestFlush();
+        requestFlush();
 }
 
 void ClapWrapper::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
 {
     if (parameters.pluginChangedGesture (parameterIndex, false) && !processing)
-        host.requestFlush();
+        requestFlush();
 }
 } // namespace vantrel::clap

@@ -35,8 +35,29 @@ public:
 
     double getSampleRate() const noexcept { return processor->getSampleRate(); }
 
-    /** Serialises state save and load. */
-    std::mutex& getStateLock() noexcept { return stateLock; }
+    /** Runs fn under the lock that serialises state save and load, on the main thread. What
+        it makes the wrapper tell the host (a latency, a flush) waits until the lock is released:
+        a host may restart the plug-in or save its state inside those calls. */
+    template <typename Fn>
+    auto withStateLock (Fn&& fn)
+    {
+        // Hosts should save and load on their main thread; elsewhere the calls are queued
+        // for it anyway.
+        struct Deferred
+        {
+            ClapWrapper& wrapper;
+            const bool deferring;
+            ~Deferred()
+            {
+                if (deferring)
+                    wrapper.endDeferringHostCalls();
+            }
+        } deferred {*this, host.isMainThread()};
+
+        const std::lock_guard<std::mutex> lock (stateLock);
+        deferringHostCalls = deferred.deferring;
+        return fn();
+    }
 
     /** Host parameter values that arrived off the main thread reach their listeners. */
     void deliverHostValues();
@@ -77,9 +98,12 @@ private:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
 
+    void endDeferringHostCalls();
+    void requestFlush();
     void post (Task task);
     void run (Task task);
     void announceLatency();
+    void tellHostOfActivationLatency();
     uint32_t reportedLatency() const;
     void runPendingTasks();
     void resetBusesToDefault();
@@ -98,16 +122,23 @@ private:
     std::atomic<bool> beingDestroyed {false};
     std::atomic<bool> active {false};
     std::atomic<bool> processing {false};
-    int latencyAtActivation = 0;
+
+    // The latency may change only inside activate(), where changed() tells the host; an active
+    // plug-in asks for a restart instead, once per activation. Main thread only.
+    bool activating = false;
+    uint32_t latencyAtActivation = 0;
     bool restartRequested = false;
 
     // The latency the host last learned, through changed() or its own get(); -1 before it
-    // learned any. Some hosts restart the plug-in inside changed(), which announces again:
-    // only a value the host does not have is announced, and never from inside changed().
+    // learned any. Hosts may restart the plug-in inside request_restart() or call back inside
+    // changed(), which announces again: never nested, and only a value the host lacks.
     std::atomic<int64_t> hostLatency {-1};
     bool announcing = false;
+    bool insideChanged = false;
 
     std::mutex stateLock;
+    std::atomic<bool> deferringHostCalls {false}; // set on the main thread only
+    std::atomic<bool> flushDeferred {false};
 
     // Audio-thread storage, sized in activate.
     juce::AudioBuffer<float> spareChannels;

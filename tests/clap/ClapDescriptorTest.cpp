@@ -27,6 +27,15 @@ TEST (ClapEntry, DeclaresVersionOneTwoZeroAndAnswersOnlyThePluginFactory)
         EXPECT_EQ (entry.get_factory (other), nullptr) << "answered for \"" << other << "\"";
 }
 
+TEST (ClapDescriptor, OnlyIndexZeroHasADescriptor)
+{
+    const auto& factory = ClapModule::get().factory();
+    EXPECT_NE (factory.get_plugin_descriptor (&factory, 0), nullptr);
+
+    for (const auto index : {1u, 2u, 1000u, 0x80000000u, 4294967295u})
+        EXPECT_EQ (factory.get_plugin_descriptor (&factory, index), nullptr) << "index " << index;
+}
+
 TEST (ClapDescriptor, CarriesTheBuildIdentity)
 {
     const auto& factory = ClapModule::get().factory();

@@ -242,14 +242,14 @@ TEST (ClapEngine, NoTailAndBothRenderModes)
 TEST (ClapEngine, ActivationRefusesSettingsNoProcessorCanRunAt)
 {
     TestHost host;
-    const auto& plugin = host.createPlugin();
+    host.createPlugin();
 
-    EXPECT_FALSE (plugin.activate (&plugin, 0.0, 1, 512));
-    EXPECT_FALSE (plugin.activate (&plugin, -44100.0, 1, 512));
-    EXPECT_FALSE (plugin.activate (&plugin, std::numeric_limits<double>::quiet_NaN(), 1, 512));
-    EXPECT_FALSE (plugin.activate (&plugin, 48000.0, 1, 0));
+    EXPECT_FALSE (host.activate (0.0));
+    EXPECT_FALSE (host.activate (-44100.0));
+    EXPECT_FALSE (host.activate (std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_FALSE (host.activate (48000.0, 0));
     EXPECT_EQ (host.recorded().latencyChanged.size(), 0u);
 
-    EXPECT_TRUE (plugin.activate (&plugin, 48000.0, 1, 512));
-    plugin.deactivate (&plugin);
+    EXPECT_TRUE (host.activate (48000.0));
+    host.deactivate();
 }

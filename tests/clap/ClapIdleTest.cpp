@@ -27,12 +27,12 @@ size_t threadCount()
     return static_cast<size_t> (std::distance (begin (tasks), end (tasks)));
 }
 
-/** Waits, without touching the host, until it has heard of more latency changes than before. */
-bool announcedAfter (const SleepingHost& host, size_t before)
+/** Waits, without touching the host, until the plug-in has asked it for a restart. */
+bool restartRequested (const SleepingHost& host)
 {
     const auto end = std::chrono::steady_clock::now() + 3s;
 
-    while (host.recorded().latencyChanged.size() <= before)
+    while (host.recorded().restartRequests == 0)
     {
         if (std::chrono::steady_clock::now() > end)
             return false;
@@ -76,17 +76,16 @@ TEST_P (ClapAtRest, ADelayChangeStillReachesTheSleepingHostOnItsMainThread)
                            plugin = &h.createPlugin();
                            ASSERT_TRUE (h.activate (48000.0)); });
     ASSERT_NE (plugin, nullptr);
-    const auto before = host.recorded().latencyChanged.size();
 
     // The host sleeps through this: only the plug-in's descriptors, timers or callback
-    // requests wake it.
+    // requests wake it, and the new latency asks it for a restart from its main thread.
     InputEvents events;
     events.addParamValue (delayParamId, 0.25);
     ASSERT_EQ (processOnAudioThread (*plugin, events), CLAP_PROCESS_CONTINUE);
-    ASSERT_TRUE (announcedAfter (host, before));
+    ASSERT_TRUE (restartRequested (host));
 
     const auto record = host.recorded();
-    EXPECT_EQ (record.latencyChanged.back(), host.mainThread());
+    EXPECT_EQ (record.restartRequestThreads.back(), host.mainThread());
     EXPECT_TRUE (record.offMainThreadCalls.empty()) << record.offMainThreadCalls.front();
     host.onMainThread ([] (TestHost& h)
                        {

@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
-#include <tuple>
 
 using namespace clap_test;
 
@@ -106,6 +104,14 @@ TEST (ClapLatency, AHostWithoutTheExtensionHearsNothingAndNothingFails)
     EXPECT_EQ (host.latency(), 44100u);
     EXPECT_TRUE (host.recorded().logs.empty());
     EXPECT_EQ (printed.find (partiallyImplemented), std::string::npos);
+
+    // Nor a restart for a latency it cannot learn.
+    InputEvents events;
+    events.addParamValue (delayParamId, 0.25);
+    ASSERT_EQ (processOnAudioThread (host.plugin(), events), CLAP_PROCESS_CONTINUE);
+    host.pump (100ms);
+    EXPECT_EQ (host.latency(), 11025u);
+    EXPECT_EQ (host.recorded().restartRequests, 0);
     host.deactivate();
 }
 
@@ -165,7 +171,7 @@ class ClapDelayChange : public ::testing::TestWithParam<RunLoopCase>
 {
 };
 
-TEST_P (ClapDelayChange, AParameterEventInProcessChangesTheLatency)
+TEST_P (ClapDelayChange, AParameterEventInProcessAsksForARestartThatTakesTheNewLatency)
 {
     TestHost host (GetParam().offers);
     const auto& plugin = host.createPlugin();
@@ -176,31 +182,79 @@ TEST_P (ClapDelayChange, AParameterEventInProcessChangesTheLatency)
     events.addParamValue (delayParamId, 0.25);
     ASSERT_EQ (processOnAudioThread (plugin, events), CLAP_PROCESS_CONTINUE);
 
-    // The value is in place at once; the host hears of the new latency on its main thread.
+    // The value is in place at once; an active plug-in keeps its latency and asks the host,
+    // from its main thread, to restart it.
     EXPECT_EQ (host.delayValue(), 0.25);
-    const auto announced = [&]
-    { return host.recorded().latencyChanged.size() > before; };
-    ASSERT_TRUE (host.pumpUntil (announced));
+    const auto requested = [&]
+    { return host.recorded().restartRequests > 0; };
+    ASSERT_TRUE (host.pumpUntil (requested));
     host.pump (100ms);
 
-    const auto record = host.recorded();
-    EXPECT_EQ (host.latency(), 12000u) << "250 ms at 48 kHz";
-    EXPECT_EQ (record.latencyChanged.size(), before + 1) << "the processor's two announcements reach the host as one";
-    EXPECT_TRUE (allOn (record.latencyChanged, host.mainThread));
-    EXPECT_TRUE (record.offMainThreadCalls.empty()) << record.offMainThreadCalls.front();
-    EXPECT_EQ (record.restartRequests, 1) << "an active plug-in's latency changes through a restart";
+    auto record = host.recorded();
+    EXPECT_EQ (record.restartRequests, 1) << "once until the next activation";
+    EXPECT_TRUE (allOn (record.restartRequestThreads, host.mainThread));
+    EXPECT_EQ (record.latencyChanged.size(), before) << "changed() only inside activate()";
+    EXPECT_EQ (record.hostLatency, 48000);
 
-    // The host's restart: the new latency holds from the next activation on.
+    // The host's restart: the activation tells it of the new latency, once.
     host.deactivate();
     ASSERT_TRUE (host.activate (48000.0));
-    EXPECT_EQ (host.latency(), 12000u);
-    EXPECT_EQ (host.recorded().restartRequests, 1);
+    record = host.recorded();
+    EXPECT_EQ (record.latencyChanged.size(), before + 1);
+    EXPECT_EQ (record.hostLatency, 12000);
+    EXPECT_TRUE (allOn (record.latencyChanged, host.mainThread));
+    EXPECT_TRUE (record.offMainThreadCalls.empty()) << record.offMainThreadCalls.front();
 
-    // The same value again changes nothing and announces nothing.
-    const auto settled = host.recorded().latencyChanged.size();
+    // The same value again changes nothing and asks for nothing.
     ASSERT_EQ (processOnAudioThread (plugin, events), CLAP_PROCESS_CONTINUE);
     host.pump (150ms);
-    EXPECT_EQ (host.recorded().latencyChanged.size(), settled);
+    EXPECT_EQ (host.recorded().latencyChanged.size(), before + 1);
+    EXPECT_EQ (host.recorded().restartRequests, 1);
+    host.deactivate();
+}
+
+TEST (ClapDelayChange, WhileInactiveNothingIsSentAndTheNextActivationTakesTheValue)
+{
+    TestHost host;
+    host.createPlugin();
+    ASSERT_TRUE (host.activate (48000.0));
+    host.deactivate();
+    const auto before = host.recorded();
+
+    host.flushDelay (250);
+    host.pump (100ms);
+    EXPECT_EQ (host.latency(), 48000u) << "the latency of the last activation, until the next";
+    EXPECT_EQ (host.recorded().latencyChanged.size(), before.latencyChanged.size());
+    EXPECT_EQ (host.recorded().restartRequests, 0);
+
+    ASSERT_TRUE (host.activate (48000.0));
+    EXPECT_EQ (host.recorded().latencyChanged.size(), before.latencyChanged.size() + 1);
+    EXPECT_EQ (host.recorded().hostLatency, 12000);
+    host.deactivate();
+}
+
+TEST (ClapDelayChange, AnActivationTellsOnlyAHostThatReadSomethingElse)
+{
+    TestHost host;
+    host.createPlugin();
+    ASSERT_TRUE (host.activate (48000.0));
+    host.deactivate();
+    host.flushDelay (250);
+    ASSERT_TRUE (host.activate (48000.0));
+    const auto before = host.recorded().latencyChanged.size();
+
+    // This host reads the latency while the plug-in is active and the value is new: it has
+    // the value, so the next activation has nothing to tell it.
+    InputEvents events;
+    events.addParamValue (delayParamId, 0.5);
+    ASSERT_EQ (processOnAudioThread (host.plugin(), events), CLAP_PROCESS_CONTINUE);
+    ASSERT_TRUE (host.pumpUntil ([&]
+                                 { return host.recorded().restartRequests == 1; }));
+    EXPECT_EQ (host.latency(), 24000u) << "get() answers the current value";
+
+    host.deactivate();
+    ASSERT_TRUE (host.activate (48000.0));
+    EXPECT_EQ (host.recorded().latencyChanged.size(), before);
     host.deactivate();
 }
 
@@ -231,120 +285,3 @@ TEST (ClapDelayChange, EventsForOtherParametersAreIgnored)
     EXPECT_EQ (host.recorded().latencyChanged.size(), before);
     host.deactivate();
 }
-
-//==============================================================================
-// Hosts answer changed() and request_restart() in different ways; one restarts the plug-in
-// inside changed(), whose activation then announces again. Each host hears of every value it
-// does not have exactly once, never from inside its own changed(), and ends with the right one.
-namespace
-{
-struct Habit
-{
-    const char* name;
-    RestartHabits habits;
-    int restartRequests; // over the session below
-};
-
-std::ostream& operator<< (std::ostream& os, const Habit& h) { return os << h.name; }
-
-const Habit habits[] = {
-    {"restarts inside changed", {true, false, false}, 0},
-    {"reads inside changed, restarts later", {false, true, true}, 2},
-    {"restarts later", {false, false, true}, 2},
-    {"ignores restart requests", {false, false, false}, 1},
-};
-
-const RunLoopCase sessionLoops[] = {
-    {"descriptors", HostOffers {}},
-    {"none", HostOffers::withoutRunLoop()},
-};
-
-std::string habitCaseName (const ::testing::TestParamInfo<std::tuple<Habit, RunLoopCase>>& param)
-{
-    auto name = std::string (std::get<0> (param.param).name) + "_" + std::get<1> (param.param).name;
-    for (auto& c : name)
-        if (!std::isalnum (static_cast<unsigned char> (c)))
-            c = '_';
-    return name;
-}
-
-std::vector<char> stateWithDelay (int milliseconds)
-{
-    TestHost maker;
-    maker.createPlugin();
-    maker.flushDelay (milliseconds);
-    return maker.saveState();
-}
-} // namespace
-
-class ClapHostHabits : public ::testing::TestWithParam<std::tuple<Habit, RunLoopCase>>
-{
-};
-
-TEST_P (ClapHostHabits, EachNewLatencyIsAnnouncedOnceAndNeverInsideChanged)
-{
-    const auto& habit = std::get<0> (GetParam());
-    const auto& loop = std::get<1> (GetParam());
-    const auto session = stateWithDelay (1000);
-    const auto other = stateWithDelay (500);
-
-    TestHost host (loop.offers, habit.habits);
-    const auto& plugin = host.createPlugin();
-    ASSERT_TRUE (host.loadState (session));
-
-    // The host holds the value and has carried out what it means to of the restarts asked for.
-    const auto settles = [&] (int64_t samples)
-    {
-        const auto settled = [&]
-        {
-            const auto r = host.recorded();
-            return r.hostLatency == samples && (!habit.habits.restartFromMainLoop || r.restartsDone >= r.restartRequests);
-        };
-        const auto held = host.pumpUntil (settled);
-        host.pump (100ms);
-        return held && settled();
-    };
-
-    struct Step
-    {
-        const char* what;
-        std::function<bool()> act;
-        int64_t samples;
-    };
-
-    InputEvents quarterSecond;
-    quarterSecond.addParamValue (delayParamId, 0.25);
-
-    const Step steps[] = {
-        {"activation at 48 kHz", [&]
-         { return host.activate (48000.0); },
-         48000},
-        {"a delay change while active", [&]
-         { return processOnAudioThread (plugin, quarterSecond) == CLAP_PROCESS_CONTINUE; },
-         12000},
-        {"a state with another delay", [&]
-         { return host.loadState (other); },
-         24000},
-    };
-
-    size_t announced = 0;
-    for (const auto& step : steps)
-    {
-        SCOPED_TRACE (step.what);
-        ASSERT_TRUE (step.act());
-        ASSERT_TRUE (settles (step.samples)) << "the host holds " << host.recorded().hostLatency;
-
-        const auto record = host.recorded();
-        EXPECT_EQ (record.latencyChanged.size(), ++announced);
-        EXPECT_EQ (record.deepestChanged, 1) << "changed() inside changed()";
-    }
-
-    const auto record = host.recorded();
-    EXPECT_EQ (record.restartRequests, habit.restartRequests);
-    EXPECT_TRUE (allOn (record.latencyChanged, host.mainThread));
-    EXPECT_TRUE (record.offMainThreadCalls.empty()) << record.offMainThreadCalls.front();
-    EXPECT_EQ (host.latency(), 24000u);
-    host.deactivate();
-}
-
-INSTANTIATE_TEST_SUITE_P (Hosts, ClapHostHabits, ::testing::Combine (::testing::ValuesIn (habits), ::testing::ValuesIn (sessionLoops)), habitCaseName);

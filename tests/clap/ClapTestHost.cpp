@@ -6,11 +6,25 @@
 #include <unistd.h>
 #endif
 
+#if defined(CLAP_TEST_HOST_FAILS_TESTS)
+#include <gtest/gtest.h>
+#endif
+
+#include <cstdio>
 #include <cstring>
 #include <future>
 
 namespace clap_test
 {
+namespace
+{
+    thread_local bool onAudioThread = false;
+} // namespace
+
+AudioThread::AudioThread() noexcept { onAudioThread = true; }
+AudioThread::~AudioThread() noexcept { onAudioThread = false; }
+bool AudioThread::isCurrent() noexcept { return onAudioThread; }
+
 ClapModule& ClapModule::get()
 {
     static ClapModule module;
@@ -54,7 +68,21 @@ struct TestHost::Callbacks
     static void CLAP_ABI requestRestart (const clap_host_t* h)
     {
         recording (h, [] (Recorded& r)
-                   { ++r.restartRequests; });
+                   {
+                       ++r.restartRequests;
+                       r.restartOwed = true;
+                       r.restartRequestThreads.push_back (std::this_thread::get_id()); });
+
+        // request_restart() is thread-safe: a host restarts at once only on its main thread.
+        auto& me = self (h);
+        if (std::this_thread::get_id() != me.mainThread)
+            return;
+
+        if (me.habits.saveInsideRequest)
+            me.saveState();
+
+        if (me.habits.restartInsideRequest && me.restartPending())
+            me.restart();
     }
 
     static void CLAP_ABI requestProcess (const clap_host_t*) {}
@@ -69,6 +97,9 @@ struct TestHost::Callbacks
     {
         auto& me = self (h);
         me.onMainThreadOnly ("latency changed");
+        if (me.activating == 0)
+            me.breach ("latency changed() outside activate()");
+
         const auto depth = ++me.changedDepth;
         recording (h, [depth] (Recorded& r)
                    {
@@ -105,6 +136,9 @@ struct TestHost::Callbacks
 
     static void CLAP_ABI requestFlush (const clap_host_t* h)
     {
+        if (AudioThread::isCurrent())
+            self (h).breach ("params request_flush() from an audio thread");
+
         recording (h, [] (Recorded& r)
                    { ++r.flushRequests; });
     }
@@ -175,10 +209,13 @@ TestHost::~TestHost()
 const clap_plugin_t& TestHost::createPlugin()
 {
     const auto& factory = ClapModule::get().factory();
+    creating = true;
     instance = factory.create_plugin (&factory, &host, "org.Orrisby.Vantrel");
+    creating = false;
 
     if (instance == nullptr)
         throw std::runtime_error ("the factory made no plug-in");
+
     if (!instance->init (instance))
         throw std::runtime_error ("the plug-in did not initialise");
 
@@ -196,7 +233,11 @@ bool TestHost::activate (double sampleRate, uint32_t maxFrames)
     activeRate = sampleRate;
     activeMaxFrames = maxFrames;
 
-    if (!instance->activate (instance, sampleRate, 1, maxFrames))
+    ++activating;
+    const auto activated = instance->activate (instance, sampleRate, 1, maxFrames);
+    --activating;
+
+    if (!activated)
     {
         activeRate = 0.0;
         return false;
@@ -221,8 +262,19 @@ void TestHost::readLatency()
     record.hostLatency = value;
 }
 
+bool TestHost::restartPending() const
+{
+    const auto r = recorded();
+    return activeRate > 0.0 && activating == 0 && r.restartOwed;
+}
+
 void TestHost::restart()
 {
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        record.restartOwed = false;
+    }
+
     const auto rate = activeRate;
     deactivate();
     activate (rate, activeMaxFrames);
@@ -304,9 +356,28 @@ void TestHost::onMainThreadOnly (const char* what)
 {
     if (std::this_thread::get_id() != mainThread)
     {
-        const std::lock_guard<std::mutex> guard (lock);
-        record.offMainThreadCalls.emplace_back (what);
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            record.offMainThreadCalls.emplace_back (what);
+        }
+        breach (std::string (what) + " off the main thread");
     }
+}
+
+void TestHost::breach (const std::string& what)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        record.breaches.push_back (what);
+    }
+
+#if defined(CLAP_TEST_HOST_FAILS_TESTS)
+    ADD_FAILURE() << "the plug-in broke the CLAP interface: " << what;
+#else
+    std::fprintf (stderr, "the plug-in broke the CLAP interface: %s\n", what.c_str());
+    std::fflush (stderr);
+    __builtin_trap();
+#endif
 }
 
 //==============================================================================
@@ -322,10 +393,10 @@ void TestHost::pump (std::chrono::milliseconds duration)
         if (callbackRequested.exchange (false))
             instance->on_main_thread (instance);
 
-        if (latencyToRead)
+        if (latencyToRead && activeRate > 0.0)
             readLatency();
 
-        if (habits.restartFromMainLoop && activeRate > 0.0 && recorded().restartRequests > recorded().restartsDone)
+        if ((habits.restartFromMainLoop || habits.restartInsideRequest) && restartPending())
             restart();
 
         const auto state = recorded();
@@ -522,7 +593,11 @@ const void* CLAP_ABI TestHost::getExtension (const clap_host_t* h, const char* i
     static const clap_host_timer_support_t timers {Callbacks::registerTimer, Callbacks::unregisterTimer};
     static const clap_host_posix_fd_support_t fds {Callbacks::registerFd, Callbacks::modifyFd, Callbacks::unregisterFd};
 
-    const auto& o = self (h).offers;
+    auto& me = self (h);
+    if (me.creating)
+        me.breach (std::string ("get_extension(") + id + ") before init()");
+
+    const auto& o = me.offers;
     const auto is = [id] (const char* name)
     { return std::strcmp (id, name) == 0; };
 
@@ -566,6 +641,7 @@ clap_process_status processOnAudioThread (const clap_plugin_t& plugin, const Inp
     clap_process_status status = CLAP_PROCESS_ERROR;
     const auto runBlock = [&]
     {
+        const AudioThread marked;
         if (plugin.start_processing (&plugin))
         {
             status = plugin.process (&plugin, &process);

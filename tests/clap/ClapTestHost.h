@@ -82,9 +82,22 @@ inline std::ostream& operator<< (std::ostream& os, const RunLoopCase& c) { retur
 /** How the host answers latency->changed() and request_restart(), each as some real host does. */
 struct RestartHabits
 {
-    bool restartInsideChanged = false; // deactivates and activates at once, inside changed()
+    bool restartInsideRequest = false; // restarts inside request_restart() on the main thread, else from pump()
     bool readInsideChanged = false;    // latency->get() inside changed(); else later, from pump()
     bool restartFromMainLoop = false;  // a requested restart, later from pump(); else ignored
+    bool restartInsideChanged = false; // deactivates and activates at once inside changed(), as Qtractor does
+    bool saveInsideRequest = false;    // saves the plug-in's state inside request_restart(), before restarting
+};
+
+/** Marks the calling thread as one of the host's audio threads while alive. */
+struct AudioThread
+{
+    AudioThread() noexcept;
+    ~AudioThread() noexcept;
+    AudioThread (const AudioThread&) = delete;
+    AudioThread& operator= (const AudioThread&) = delete;
+
+    static bool isCurrent() noexcept;
 };
 
 /**
@@ -94,6 +107,12 @@ struct RestartHabits
     On Windows it also delivers the thread's window messages, as a host's main loop does:
     the framework inside the module runs its messages through them.
     Every host callback is recorded with the thread it came on.
+
+    The host is as strict as the interface's definition: a call the plug-in makes where the
+    definition forbids it (changed() outside activate(), a main-thread call from another
+    thread, request_flush() from an audio thread, get_extension() inside create_plugin(), before
+    init()) is recorded
+    as a breach and fails the test at once; outside a test it stops the program.
 */
 class TestHost final
 {
@@ -150,8 +169,11 @@ public:
         std::vector<std::thread::id> latencyChanged;
         std::vector<std::pair<clap_log_severity, std::string>> logs;
         std::vector<std::string> offMainThreadCalls; // main-thread-only calls made elsewhere
+        std::vector<std::string> breaches;           // every call the interface forbids
         int restartRequests = 0;
-        int restartsDone = 0;
+        std::vector<std::thread::id> restartRequestThreads;
+        int restartsDone = 0;     // for whatever reason the host restarted
+        bool restartOwed = false; // a request the host has not carried out yet
         int deepestChanged = 0;   // changed() calls on the stack at once, at most
         int64_t hostLatency = -1; // the latency as the host last read it
 
@@ -171,9 +193,11 @@ private:
     static TestHost& self (const clap_host_t* h) { return *static_cast<TestHost*> (h->host_data); }
     static const void* CLAP_ABI getExtension (const clap_host_t* h, const char* id);
     void onMainThreadOnly (const char* what);
+    void breach (const std::string& what);
 
     void readLatency();
     void restart();
+    bool restartPending() const;
 
     const HostOffers offers;
     const RestartHabits habits;
@@ -181,6 +205,8 @@ private:
     double activeRate = 0.0; // 0 while inactive
     uint32_t activeMaxFrames = 0;
     int changedDepth = 0;
+    int activating = 0; // activations on the stack: a host may restart inside changed()
+    bool creating = false;
     bool latencyToRead = false;
     const clap_plugin_t* instance = nullptr;
 
