@@ -160,7 +160,11 @@ fi
 if [ -n "${lv2}" ]; then
     # LV2: the default, the delay set through the control Ardour shows for it, and that delay
     # again from the saved session.
-    step lv2-default 120 create "${sessions}/lv2" LV2 48000
+    # VANTREL_ARDOUR_SHOWN_DEFAULT=1 also requires Ardour to show the delay's default (1000)
+    # before anything sets it, which needs Ardour to learn the plug-in's value by itself;
+    # Debian's Ardour 7.3 shows 0.
+    step lv2-default 120 create "${sessions}/lv2" LV2 48000 \
+        ${VANTREL_ARDOUR_SHOWN_DEFAULT:+shown-default}
     step lv2-parameter-250ms 120 parameter "${sessions}/lv2" 250 48000 12000
     step lv2-session-250ms 120 reload "${sessions}/lv2" 12000
 else

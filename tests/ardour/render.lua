@@ -85,7 +85,7 @@ if bypass then
 	local label = kind == "LV2" and "Enabled" or "Bypass"
 	local control = control_named (insert, label)
 	assert (control, "Ardour shows no " .. label .. " control for the plug-in")
-	check ("plug-in enabled in Ardour", false, insert:enabled ())
+	check ("plug-in enabled in Ardour", false, wait_for (false, function () return insert:enabled () end, 2))
 	check ("plug-in's " .. label .. " control", kind == "LV2" and 0 or 1, wait_for (kind == "LV2" and 0 or 1, function () return control:get_value () end, 2))
 end
 
