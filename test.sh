@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, checks the sources' formatting, builds everything with assertions
 # on and runs the whole suite, then the built modules in real hosts (Ardour, jalv, Audacity),
-# the suite
-# under AddressSanitizer + UBSan, the concurrency suite under ThreadSanitizer, a short run of
-# every fuzz target, the Linux release packages (installed and purged again on this machine),
-# and last the Windows modules' build, their checks and the installer's under Wine.
+# the suite under AddressSanitizer + UBSan, the concurrency suite under ThreadSanitizer, a
+# short run of every fuzz target, the Linux release packages (installed and purged again on this
+# machine), and last the Windows modules' build, their checks and the installer's under Wine.
 # This is what CI runs.
 #   ./test.sh [--quick] [ctest arguments...]
 # --quick stops after the Debug suite, for quick local runs; VANTREL_SKIP_WINDOWS=1 skips only

@@ -17,8 +17,8 @@ VANTREL_BUILD_PACKAGES=(
 VANTREL_TEST_PACKAGES=(libgtest-dev xvfb x11-utils xauth clang libclang-rt-14-dev clang-format lilv-utils)
 # The real-DAW stage: Ardour 7 with its headless session host ardour7-lua and its exporter
 # ardour7-export (scripts/test-ardour.sh); python3 writes the click into the sessions and reads
-# the renders.
-VANTREL_ARDOUR_PACKAGES=(ardour python3)
+# the renders; Xvfb is the display the modules' framework opens in Ardour's processes.
+VANTREL_ARDOUR_PACKAGES=(ardour python3 xvfb)
 # The real-host stage (scripts/test-hosts.sh): Ardour's, then jalv on JACK's dummy driver
 # (jackd2 has jack_lsp and jack_wait too), Audacity with its script pipe, each host that needs a
 # display on a private Xvfb (x11-utils names the windows of a stalled run); unshare and mount

@@ -56,6 +56,23 @@ export LV2_PATH="${home}/.lv2"
 unset VST3_PATH
 export VANTREL_ARDOUR_ROOT="${stage_root}"
 
+# The framework in our modules opens an X display in every process that loads them (Ardour's,
+# the scanner's, the preset writer's) and takes :0 when DISPLAY is unset: a private Xvfb keeps
+# them off any display the stage did not start. The server picks a free number itself.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"${stage_root}/display" >"${stage_root}/xvfb.log" 2>&1 &
+xvfb_pid=$!
+trap 'kill "${xvfb_pid}" 2>/dev/null || true; wait "${xvfb_pid}" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+    [ -s "${stage_root}/display" ] && break
+    sleep 0.1
+done
+if [ ! -s "${stage_root}/display" ]; then
+    echo "FAIL: Xvfb did not start (${stage_root}/xvfb.log)"
+    exit 1
+fi
+DISPLAY=":$(tr -d '\n' <"${stage_root}/display")"
+export DISPLAY
+
 # Copied with their times: Ardour trusts its plug-in cache only when it is newer than the module.
 cp -Rp "${vst3}" "${home}/.vst3/Vantrel.vst3"
 [ -z "${lv2}" ] || cp -Rp "${lv2}" "${home}/.lv2/Vantrel.lv2"
@@ -70,6 +87,7 @@ cat >"${XDG_CONFIG_HOME}/ardour7/config" <<'EOF'
 </Ardour>
 EOF
 
+echo "Private display: ${DISPLAY}"
 echo "VST3 module: ${vst3}"
 echo "LV2 module:  ${lv2:-none}"
 

@@ -148,7 +148,11 @@ def compare(plain_path, plugin_path, rate, shift):
     failures = []
     renders = []
     for label, path in (("plain", plain_path), ("plug-in", plugin_path)):
-        file_rate, channels, frames = read_float_wav(path)
+        try:
+            file_rate, channels, frames = read_float_wav(path)
+        except (OSError, ValueError, struct.error) as error:
+            print("FAIL the %s render cannot be read: %s" % (label, error))
+            return 1
         if file_rate != rate or channels != 2:
             failures.append("%s render: %d Hz, %d channels; expected %d Hz, 2" % (label, file_rate, channels, rate))
         renders.append(frames)

@@ -63,6 +63,8 @@ echo "    first start: the module in Audacity's registry after $((SECONDS - star
 sleep 1
 kill "${audacity_pid}"
 wait "${audacity_pid}" || true
+# The stopped start's unsaved project would greet the next one with a recovery dialog.
+rm -f "${root}/tmp/"*.aup3unsaved*
 
 start="${SECONDS}"
 start_audacity "${root}/audacity.log"

@@ -70,12 +70,14 @@ jalv_rows() {
         return 1
     fi
     echo "    private JACK server ${JACK_DEFAULT_SERVER} on the dummy driver at ${jack_rate} Hz"
+    # The GTK front end needs a display, and the modules' framework opens one (:0 when DISPLAY
+    # is unset) even under the console front end.
+    start_display "${stage_root}/xvfb-jalv.log" || return 1
     local rc=0
     jalv_row jalv-default 48000 jalv || rc=1
     # jalv 1.6.6's console never hands a property to the plug-in (it applies what its UI side
     # queues only when a UI runs); its GTK front end with the generic controls does, as a
     # user's -c setting or a move of its control.
-    start_display "${stage_root}/xvfb-jalv.log" || return 1
     jalv_row jalv-350ms 16800 jalv.gtk3 -g -c vantrel_customDelayMS=350 || rc=1
     stop_started
     unset JACK_DEFAULT_SERVER DISPLAY
