@@ -57,15 +57,28 @@ uri="$(sed -n 's/^<\([^>]*\)>$/\1/p; s/^<\([^>]*\)> *$/\1/p' "${lv2}/manifest.tt
 [ -n "${uri}" ] || uri="https://orrisby.com/plugins/vantrel"
 echo "LV2 module: ${lv2} (${uri})"
 
+# stop <pid>: asked to end, then made to after 10 s.
+stop() {
+    local _ state
+    kill "$1" 2>/dev/null || return 0
+    for _ in $(seq 100); do
+        # Ended but not yet waited for, it is a zombie (Z).
+        state="$(sed 's/.*) //; s/ .*//' "/proc/$1/stat" 2>/dev/null || true)"
+        if [ -z "${state}" ] || [ "${state}" = Z ]; then
+            break
+        fi
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
 # What the stage starts, stopped by their ids when it ends, however it ends.
 started=()
 stop_started() {
     local pid
     for pid in "${started[@]}"; do
-        kill "${pid}" 2>/dev/null || true
-    done
-    for pid in "${started[@]}"; do
-        wait "${pid}" 2>/dev/null || true
+        stop "${pid}"
     done
     started=()
 }

@@ -14,11 +14,25 @@ export XDG_CACHE_HOME="${root}/home/.cache" TMPDIR="${root}/tmp" TZ=UTC
 cd "${root}/work"
 
 pids=()
+# stop <pid>: asked to end, then made to after 10 s.
+stop() {
+    local _ state
+    kill "$1" 2>/dev/null || return 0
+    for _ in $(seq 100); do
+        # Ended but not yet waited for, it is a zombie (Z).
+        state="$(sed 's/.*) //; s/ .*//' "/proc/$1/stat" 2>/dev/null || true)"
+        if [ -z "${state}" ] || [ "${state}" = Z ]; then
+            break
+        fi
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
 # shellcheck disable=SC2317 # run by the trap
 cleanup() {
     local pid
-    for pid in "${pids[@]}"; do kill "${pid}" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "${pid}" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do stop "${pid}"; done
     # Shared, the pipes are the ones this Audacity made (the caller checked none were there).
     [ "${tmp_mode}" != shared ] || rm -f "/tmp/audacity_script_pipe.to.$(id -u)" "/tmp/audacity_script_pipe.from.$(id -u)"
 }
@@ -59,10 +73,13 @@ for _ in $(seq 600); do
     grep -q "^Path=${uri}\$" "${XDG_CONFIG_HOME}/audacity/pluginregistry.cfg" 2>/dev/null && break
     sleep 0.1
 done
+# The check runs in a child "audacity --host"; the registry is complete once it has ended.
+for _ in $(seq 600); do
+    pgrep -P "${audacity_pid}" -f -- '--host' >/dev/null || break
+    sleep 0.1
+done
 echo "    first start: the module in Audacity's registry after $((SECONDS - start)) s"
-sleep 1
-kill "${audacity_pid}"
-wait "${audacity_pid}" || true
+stop "${audacity_pid}"
 # The stopped start's unsaved project would greet the next one with a recovery dialog.
 rm -f "${root}/tmp/"*.aup3unsaved*
 

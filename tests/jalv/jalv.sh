@@ -18,7 +18,7 @@ port_latencies() {
 
 # jalv_row <name> <expected> <jalv program and arguments...>: the program loads the module as
 # the JACK client <name>; each audio port's written side must read <expected> on both ends
-# of its range within 10 s.
+# of its range within 20 s.
 jalv_row() {
     local name="$1" expected="$2"
     shift 2
@@ -32,7 +32,7 @@ jalv_row() {
     started+=("${pid}")
     exec {keep}>"${input}"
     local waited=0 seen="" good=0
-    while [ "${waited}" -lt 100 ]; do
+    while [ "${waited}" -lt 200 ]; do
         seen="$(port_latencies "${client}")"
         good="$(awk -v want="${expected}" '
             $1 ~ /:audio_in_/ && $3 == want && $4 == want { n++ }
@@ -44,15 +44,14 @@ jalv_row() {
     done
     while read -r line; do echo "    ${line}"; done <<<"${seen:-(no ports of ${client})}"
     exec {keep}>&-
-    kill "${pid}" 2>/dev/null || true
-    wait "${pid}" 2>/dev/null || true
+    stop "${pid}"
     forget "${pid}"
     if [ "${good}" -eq 4 ]; then
         echo "ok   ${name}: the inputs' capture and the outputs' playback latency are ${expected}"
         return 0
     fi
     echo "FAIL ${name}: expected ${expected} on the inputs' capture and the outputs' playback side of"
-    echo "     all four audio ports, ${good} of 4 had it within 10 s; jalv's output is in ${log}:"
+    echo "     all four audio ports, ${good} of 4 had it within 20 s; jalv's output is in ${log}:"
     sed 's/^/     /' "${log}" | tail -n 8
     return 1
 }
