@@ -2,8 +2,11 @@
 # The real-DAW stage: Debian's Ardour 7, headless through ardour7-lua on its Dummy backend, puts
 # the VST3 and LV2 modules on a track at 48 kHz and must compensate exactly the latency they
 # report, by default and after a delay change; the VST3 module also gets a preset loaded
-# through Ardour's preset menu while the session runs. Everything Ardour reads or writes
-# (home, configuration, caches, the installed modules, sessions) lives in build/ardour.
+# through Ardour's preset menu while the session runs. Then sessions at 44.1, 48 and 96 kHz with
+# a click on a plain track and on one with Vantrel, rendered by Ardour's own exporter: Vantrel's
+# click must come exactly its latency earlier, the same samples. Everything Ardour reads or
+# writes (home, configuration, caches, the installed modules, sessions, renders, its display)
+# lives in build/ardour. Part of scripts/test-hosts.sh.
 #   scripts/test-ardour.sh [MODULE...]
 # MODULE: a Vantrel.vst3 or Vantrel.lv2 bundle, or a folder holding them (directly or in VST3/
 # and LV2/ as a build's artefacts do). Default: the Debug build's artefacts. Skips, and says so,
