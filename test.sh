@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, checks the sources' formatting, builds everything with assertions
-# on and runs the whole suite, then the built modules in Ardour (the real-DAW stage), the suite
-# under AddressSanitizer + UBSan, the concurrency suite under ThreadSanitizer, a short run of
-# every fuzz target, the Linux release packages (installed and purged again on this machine),
-# and last the Windows modules' build, their checks and the installer's under Wine.
+# on and runs the whole suite, then the built modules in real hosts (Ardour, jalv, Audacity),
+# the suite under AddressSanitizer + UBSan, the concurrency suite under ThreadSanitizer, a
+# short run of every fuzz target, the Linux release packages (installed and purged again on this
+# machine), and last the Windows modules' build, their checks and the installer's under Wine.
 # This is what CI runs.
 #   ./test.sh [--quick] [ctest arguments...]
 # --quick stops after the Debug suite, for quick local runs; VANTREL_SKIP_WINDOWS=1 skips only
@@ -49,7 +49,7 @@ timings=()
 stage "Debug build and suite" debug_suite "$@"
 
 if [ "${sanitizers}" -eq 1 ]; then
-    stage "Ardour with the Debug modules" "${VANTREL_ROOT}/scripts/test-ardour.sh"
+    stage "Real hosts with the Debug modules" "${VANTREL_ROOT}/scripts/test-hosts.sh"
     stage "ASan + UBSan build and suite" "${VANTREL_ROOT}/scripts/sanitize.sh" asan "$@"
     stage "TSan build and concurrency suite" "${VANTREL_ROOT}/scripts/sanitize.sh" tsan
     stage "Fuzz smoke (${fuzz_seconds} s a target)" "${VANTREL_ROOT}/scripts/fuzz.sh" "${fuzz_seconds}"

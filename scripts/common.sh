@@ -16,8 +16,15 @@ VANTREL_BUILD_PACKAGES=(
 # come with libclang-rt-14-dev. clang-format (14) checks the sources' formatting.
 # lilv-utils: lv2ls and lv2info, which must list the LV2 module as the test host sees it.
 VANTREL_TEST_PACKAGES=(libgtest-dev xvfb x11-utils xauth clang libclang-rt-14-dev clang-format lilv-utils)
-# The real-DAW stage: Ardour 7 and its headless session host ardour7-lua (scripts/test-ardour.sh).
-VANTREL_ARDOUR_PACKAGES=(ardour)
+# The real-DAW stage: Ardour 7 with its headless session host ardour7-lua and its exporter
+# ardour7-export (scripts/test-ardour.sh); python3 writes the click into the sessions and reads
+# the renders; Xvfb is the display the modules' framework opens in Ardour's processes.
+VANTREL_ARDOUR_PACKAGES=(ardour python3 xvfb)
+# The real-host stage (scripts/test-hosts.sh): Ardour's, then jalv on JACK's dummy driver
+# (jackd2 has jack_lsp and jack_wait too), Audacity with its script pipe, each host that needs a
+# display on a private Xvfb (x11-utils names the windows of a stalled run); unshare and mount
+# give Audacity a /tmp of its own.
+VANTREL_HOST_PACKAGES=("${VANTREL_ARDOUR_PACKAGES[@]}" jalv jackd2 audacity xvfb x11-utils util-linux mount)
 # The Windows x64 build (MinGW-w64 with posix threads) and Wine to run its checks; dpkg-dev
 # unpacks the Debian sources of the image libraries, googletest has the test framework's.
 VANTREL_WINDOWS_PACKAGES=(

@@ -1,8 +1,11 @@
 -- One step of the Ardour stage, run by ardour7-lua (Ardour's own headless session host) on its
 -- Dummy backend: scripts/test-ardour.sh calls it once per step with a fresh process.
 --
---   create <dir> <VST3|LV2> <expected>     new 48 kHz session: a track with the plug-in and a
---                                          plain track; checks the latency, saves
+--   create <dir> <VST3|LV2> <expected> [shown-default]
+--                                          new 48 kHz session: a track with the plug-in and a
+--                                          plain track; checks the latency (and with
+--                                          shown-default that Ardour shows the LV2 delay as
+--                                          1000 before anything sets it), saves
 --   reload <dir> <expected>                loads the saved session, checks the latency
 --   preset <dir> <label> <before> <expected>
 --                                          loads the session, checks it runs with <before>,
@@ -124,6 +127,18 @@ local function check_identity (insert, kind)
 	end
 end
 
+-- The delay as Ardour offers it: among the insert's controls, the one its label names.
+local function delay_control (insert)
+	local automatable = insert:to_automatable ()
+	for param in automatable:all_automatable_params ():iter () do
+		local ac = automatable:automation_control (param, false)
+		if not ac:isnil () and ac:desc ().label == "Custom Delay (ms)" then
+			return ac
+		end
+	end
+	error ("Ardour offers no delay control for the plug-in")
+end
+
 local function check_rate ()
 	check ("session sample rate", 48000, Session:nominal_sample_rate ())
 end
@@ -142,6 +157,18 @@ if mode == "create" then
 	assert (not proc:isnil (), "Ardour did not find the " .. kind .. " plug-in Vantrel")
 	assert (route:add_processor_by_index (proc, 0, nil, true) == 0, "Ardour could not insert the plug-in")
 	check_identity (proc:to_insert (), kind)
+	if kind == "LV2" then
+		-- What Ardour shows for the delay before anyone sets it. It can show the plug-in's own
+		-- value only if it asks for it (patch:Get) or takes the plug-in's unasked report; Ardour
+		-- 7.3 shows 0, so the check is made only when the stage asks for it ("shown-default").
+		local control = delay_control (proc:to_insert ())
+		if arg[5] == "shown-default" then
+			check ("delay control before anything is set (ms)", 1000,
+				wait_for (1000, function () return control:get_value () end, 3))
+		else
+			say (string.format ("delay control shows %g before anything is set", control:get_value ()))
+		end
+	end
 
 	check_latency (expected)
 	Session:save_state ("", false, false, false)
@@ -180,16 +207,7 @@ elseif mode == "parameter" then
 	local ms, before, expected = tonumber (arg[3]), tonumber (arg[4]), tonumber (arg[5])
 	open (dir)
 	check_latency (before)
-	local automatable = plugin_insert (find_route ("Plugin")):to_automatable ()
-	-- The delay as Ardour offers it: among the insert's controls, the one its label names.
-	local control
-	for param in automatable:all_automatable_params ():iter () do
-		local ac = automatable:automation_control (param, false)
-		if not ac:isnil () and ac:desc ().label == "Custom Delay (ms)" then
-			control = ac
-		end
-	end
-	assert (control, "Ardour offers no delay control for the plug-in")
+	local control = delay_control (plugin_insert (find_route ("Plugin")))
 	check ("delay control range", "0..1000", string.format ("%d..%d", control:lower (), control:upper ()))
 	control:set_value (ms, PBD.GroupControlDisposition.NoGroup)
 	check_latency (expected)
