@@ -56,7 +56,7 @@ vantrel_waiting_message_thread (Vantrel_VST3 "${JUCE_MODULES_DIR}/juce_audio_plu
 if (WIN32)
     set_property (SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
         TARGET_DIRECTORY Vantrel_VST3
-        APPEND PROPERTY COMPILE_OPTIONS -include "${CMAKE_CURRENT_SOURCE_DIR}/formats/vst3/FrameworkFactoryExport.h")
+        APPEND PROPERTY COMPILE_OPTIONS -include "${CMAKE_CURRENT_SOURCE_DIR}/formats/framework/FrameworkFactoryExport.h")
 elseif (APPLE)
     vantrel_module_exports (Vantrel_VST3 Vst3ModuleExportsOnlyItsEntryPoints GetPluginFactory bundleEntry bundleExit)
 else()

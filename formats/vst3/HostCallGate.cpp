@@ -3,7 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #if defined(__linux__)
-#include "../linux/MessageThreadState.h"
+#include "../framework/MessageThreadState.h"
 #endif
 
 #include <algorithm>

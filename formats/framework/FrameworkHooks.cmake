@@ -1,13 +1,13 @@
 # vantrel_waiting_message_thread (<module target> <framework client source>): the framework's
 # Linux plug-in message thread, compiled into that module from that client source, waits for
-# work instead of polling (formats/linux/WaitingMessageThread.h says how). Elsewhere a no-op.
+# work instead of polling (formats/framework/WaitingMessageThread.h says how). Elsewhere a no-op.
 function (vantrel_waiting_message_thread target clientSource)
     if (NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
         return()
     endif()
 
-    set (header "${PROJECT_SOURCE_DIR}/formats/linux/WaitingMessageThread.h")
-    set (source "${PROJECT_SOURCE_DIR}/formats/linux/WaitingMessageThread.cpp")
+    set (header "${PROJECT_SOURCE_DIR}/formats/framework/WaitingMessageThread.h")
+    set (source "${PROJECT_SOURCE_DIR}/formats/framework/WaitingMessageThread.cpp")
 
     target_sources (${target} PRIVATE "${source}")
     vantrel_strict_warnings ("${source}")
