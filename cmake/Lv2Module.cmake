@@ -9,18 +9,14 @@ if (NOT TARGET Vantrel_LV2)
 endif()
 
 # The binding is compiled in a source of ours (formats/framework/Lv2Client.cpp) instead of the
-# framework's own, as the VST3 module's is renamed around: what it is built with stays here.
-set (VANTREL_LV2_CLIENT_SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
-set_source_files_properties ("${VANTREL_LV2_CLIENT_SOURCE}"
-    TARGET_DIRECTORY Vantrel_LV2
-    PROPERTIES HEADER_FILE_ONLY TRUE)
-target_sources (Vantrel_LV2 PRIVATE formats/framework/Lv2Client.cpp formats/lv2/Lv2Entry.cpp)
+# framework's own, as the VST3 module's is renamed around: what it is built with stays there.
+vantrel_framework_lv2_client (Vantrel_LV2)
+target_sources (Vantrel_LV2 PRIVATE formats/lv2/Lv2Entry.cpp)
 vantrel_strict_warnings (formats/lv2/Lv2Entry.cpp)
 # The framework's copy of the LV2 headers, on the module's include path, is not written for our
 # warning set: read as system headers there (a folder given both ways counts as a system one).
 set_property (SOURCE formats/lv2/Lv2Entry.cpp APPEND PROPERTY COMPILE_OPTIONS
     -isystem "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/LV2_SDK/lv2")
-vantrel_waiting_message_thread (Vantrel_LV2 "${CMAKE_CURRENT_SOURCE_DIR}/formats/framework/Lv2Client.cpp")
 
 # Vantrel.so, as in the other bundles, not the library-style name the framework leaves it.
 set_target_properties (Vantrel_LV2 PROPERTIES PREFIX "")

@@ -40,26 +40,14 @@ target_include_directories (Vantrel_VST3 SYSTEM PRIVATE "${VANTREL_VST3_SDK_DIR}
 
 # The framework's factory export gets another name in its own source only; our
 # GetPluginFactory wraps it.
-set (VANTREL_FRAMEWORK_PLUGIN_FACTORY vantrelFrameworkPluginFactory)
-set_source_files_properties ("${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
-    TARGET_DIRECTORY Vantrel_VST3
-    PROPERTIES COMPILE_DEFINITIONS "GetPluginFactory=${VANTREL_FRAMEWORK_PLUGIN_FACTORY}")
-set_source_files_properties (formats/vst3/Vst3Entry.cpp
-    PROPERTIES COMPILE_DEFINITIONS "VANTREL_FRAMEWORK_PLUGIN_FACTORY=${VANTREL_FRAMEWORK_PLUGIN_FACTORY}")
-
-# The framework's message thread in this module waits instead of polling.
-vantrel_waiting_message_thread (Vantrel_VST3 "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
+vantrel_framework_vst3_factory (Vantrel_VST3 formats/vst3/Vst3Entry.cpp)
 
 # Without a list, the renamed framework factory and the C++ library's template
 # instantiations would be exported too. On Windows only the framework's source marks an
-# export, which our GetPluginFactory takes over.
-if (WIN32)
-    set_property (SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
-        TARGET_DIRECTORY Vantrel_VST3
-        APPEND PROPERTY COMPILE_OPTIONS -include "${CMAKE_CURRENT_SOURCE_DIR}/formats/framework/FrameworkFactoryExport.h")
-elseif (APPLE)
+# export, which our GetPluginFactory takes over (vantrel_framework_vst3_factory).
+if (APPLE)
     vantrel_module_exports (Vantrel_VST3 Vst3ModuleExportsOnlyItsEntryPoints GetPluginFactory bundleEntry bundleExit)
-else()
+elseif (NOT WIN32)
     vantrel_module_exports (Vantrel_VST3 Vst3ModuleExportsOnlyItsEntryPoints GetPluginFactory ModuleEntry ModuleExit)
 endif()
 
@@ -69,8 +57,8 @@ target_include_directories (vantrel-inspect SYSTEM PRIVATE "${VANTREL_VST3_SDK_D
 set (VANTREL_VST3_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
 
 # A host of our own that loads the built bundle and speaks only VST3 to it, shared by the
-# tests and the benchmarks. The SDK's implementation files it needs come with the plug-in
-# library's VST3 hosting.
+# tests and the benchmarks. The SDK's implementation files it needs come with the framework's
+# VST3 hosting, which VantrelPlugin brings to every program but the modules.
 set (VANTREL_VST3_HOST_SOURCES
     tests/vst3/helpers/HostStream.h
     tests/vst3/helpers/HostStream.cpp

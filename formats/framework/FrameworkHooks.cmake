@@ -1,13 +1,27 @@
+# The build's hooks into the framework's internals, each checked against the releases below
+# (formats/framework/README.md lists them, with what each replaces and why). Included by
+# cmake/Framework.cmake once the framework is found.
+
+set (VANTREL_FRAMEWORK_CHECKED_VERSIONS 7.0.5 7.0.12)
+if (NOT JUCE_VERSION IN_LIST VANTREL_FRAMEWORK_CHECKED_VERSIONS)
+    string (REPLACE ";" ", " checked "${VANTREL_FRAMEWORK_CHECKED_VERSIONS}")
+    message (FATAL_ERROR "JUCE ${JUCE_VERSION}: the framework hooks in formats/framework were checked "
+        "against JUCE ${checked} only. Check each hook (formats/framework/README.md) against this "
+        "release, e.g. with scripts/check-framework.sh, before adding it to VANTREL_FRAMEWORK_CHECKED_VERSIONS.")
+endif()
+
+set (VANTREL_FRAMEWORK_HOOKS_DIR "${CMAKE_CURRENT_LIST_DIR}")
+
 # vantrel_waiting_message_thread (<module target> <framework client source>): the framework's
 # Linux plug-in message thread, compiled into that module from that client source, waits for
-# work instead of polling (formats/framework/WaitingMessageThread.h says how). Elsewhere a no-op.
+# work instead of polling (WaitingMessageThread.h says how). Elsewhere a no-op.
 function (vantrel_waiting_message_thread target clientSource)
     if (NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
         return()
     endif()
 
-    set (header "${PROJECT_SOURCE_DIR}/formats/framework/WaitingMessageThread.h")
-    set (source "${PROJECT_SOURCE_DIR}/formats/framework/WaitingMessageThread.cpp")
+    set (header "${VANTREL_FRAMEWORK_HOOKS_DIR}/WaitingMessageThread.h")
+    set (source "${VANTREL_FRAMEWORK_HOOKS_DIR}/WaitingMessageThread.cpp")
 
     target_sources (${target} PRIVATE "${source}")
     vantrel_strict_warnings ("${source}")
@@ -15,4 +29,64 @@ function (vantrel_waiting_message_thread target clientSource)
         APPEND PROPERTY COMPILE_OPTIONS -include "${header}")
     set_property (SOURCE "${clientSource}" TARGET_DIRECTORY ${target}
         APPEND PROPERTY OBJECT_DEPENDS "${header}")
+endfunction()
+
+# vantrel_framework_vst3_factory (<VST3 module target> <our entry source>): the framework's
+# GetPluginFactory is renamed inside its own VST3 client source, so that ours (in the entry
+# source, which gets the new name as VANTREL_FRAMEWORK_PLUGIN_FACTORY) can hand out a factory
+# wrapping it. The client source's file name and the exported function's name are the same in
+# every checked release.
+function (vantrel_framework_vst3_factory target entrySource)
+    set (client "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
+    set (renamed vantrelFrameworkPluginFactory)
+    set_source_files_properties ("${client}" TARGET_DIRECTORY ${target}
+        PROPERTIES COMPILE_DEFINITIONS "GetPluginFactory=${renamed}")
+    set_source_files_properties ("${entrySource}" TARGET_DIRECTORY ${target}
+        PROPERTIES COMPILE_DEFINITIONS "VANTREL_FRAMEWORK_PLUGIN_FACTORY=${renamed}")
+
+    # On Windows only the framework's source marks an export, which our GetPluginFactory takes
+    # over (FrameworkFactoryExport.h says why no .def file does it).
+    if (WIN32)
+        set_property (SOURCE "${client}" TARGET_DIRECTORY ${target}
+            APPEND PROPERTY COMPILE_OPTIONS -include "${VANTREL_FRAMEWORK_HOOKS_DIR}/FrameworkFactoryExport.h")
+    endif()
+
+    # The framework's message thread in this module waits instead of polling.
+    vantrel_waiting_message_thread (${target} "${client}")
+endfunction()
+
+# vantrel_framework_lv2_client (<LV2 module target>): the framework's LV2 binding is compiled
+# in Lv2Client.cpp, with renamed entry points, instead of from the framework's own source.
+function (vantrel_framework_lv2_client target)
+    set_source_files_properties ("${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
+        TARGET_DIRECTORY ${target}
+        PROPERTIES HEADER_FILE_ONLY TRUE)
+    target_sources (${target} PRIVATE "${VANTREL_FRAMEWORK_HOOKS_DIR}/Lv2Client.cpp")
+    vantrel_waiting_message_thread (${target} "${VANTREL_FRAMEWORK_HOOKS_DIR}/Lv2Client.cpp")
+endfunction()
+
+# vantrel_framework_host_support (<plug-in library> <interface target>): the programs that host
+# the modules (tests, tools, benchmarks, fuzzers) use the framework's VST3 hosting and run its
+# message loop for a while; the modules use neither. The framework compiles once, without them,
+# and these programs get the two pieces from VantrelHostSupport instead (HostSupport.cpp,
+# DispatchLoop.cpp). Everything that links the interface target gets them but the modules
+# themselves (MODULE libraries), which link it for the plug-in library's headers alone.
+function (vantrel_framework_host_support library interface)
+    add_library (VantrelHostSupport STATIC
+        "${VANTREL_FRAMEWORK_HOOKS_DIR}/HostSupport.cpp"
+        "${VANTREL_FRAMEWORK_HOOKS_DIR}/DispatchLoop.cpp")
+    target_link_libraries (VantrelHostSupport PRIVATE ${library})
+    target_include_directories (VantrelHostSupport PRIVATE $<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>)
+    target_compile_definitions (VantrelHostSupport PRIVATE JUCE_PLUGINHOST_VST3=1)
+    # The dispatch loop is declared only where modal loops are; nothing else in its source is.
+    set_property (SOURCE "${VANTREL_FRAMEWORK_HOOKS_DIR}/DispatchLoop.cpp" APPEND PROPERTY COMPILE_DEFINITIONS JUCE_MODAL_LOOPS_PERMITTED=1)
+    vantrel_strict_warnings ("${VANTREL_FRAMEWORK_HOOKS_DIR}/DispatchLoop.cpp")
+    if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        find_package (X11 REQUIRED)
+        target_link_libraries (VantrelHostSupport PRIVATE X11::X11)
+    endif()
+
+    set (hosts "$<NOT:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>>")
+    target_link_libraries (${interface} INTERFACE "$<${hosts}:VantrelHostSupport>")
+    target_compile_definitions (${interface} INTERFACE "$<${hosts}:JUCE_PLUGINHOST_VST3=1;JUCE_MODAL_LOOPS_PERMITTED=1>")
 endfunction()
