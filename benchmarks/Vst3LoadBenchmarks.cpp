@@ -5,7 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -35,7 +38,67 @@ void Vst3LoadAndInstantiate_Baseline (benchmark::State& state)
         benchmark::DoNotOptimize (processor.get());
     }
 }
+
+enum class Phase
+{
+    load,
+    unload
+};
+
+/** A host scanning or opening a project: it loads the module (the system's loader, the entry
+    function, the factory), creates and destroys one instance, and closes the module again
+    (the factory released, the exit function, the loader). Only the given phase is timed. */
+void timeModulePhase (benchmark::State& state, const std::string& bundle, Phase phase)
+{
+    if (!std::filesystem::exists (bundle))
+    {
+        state.SkipWithError ("not built: the stock plug-in is built with the benchmarks in Release builds only");
+        return;
+    }
+
+    using Clock = std::chrono::steady_clock;
+
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        auto module = std::make_unique<Vst3Module> (bundle);
+        const auto loaded = Clock::now();
+
+        if (!module->isLoaded())
+        {
+            state.SkipWithError (module->getError().c_str());
+            break;
+        }
+
+        {
+            PluginInstance instance (*module);
+
+            if (!instance.isReady())
+            {
+                state.SkipWithError (instance.getError().c_str());
+                break;
+            }
+        }
+
+        const auto closing = Clock::now();
+        module.reset();
+        const auto closed = Clock::now();
+
+        const std::chrono::duration<double> phaseTime = phase == Phase::load ? loaded - start : closed - closing;
+        state.SetIterationTime (phaseTime.count());
+    }
+}
+
+// Against the framework's stock plug-in (benchmarks/stock), loaded the same way.
+void Vst3ModuleLoad (benchmark::State& state) { timeModulePhase (state, Vst3Module::builtBundle(), Phase::load); }
+void Vst3ModuleLoad_Baseline (benchmark::State& state) { timeModulePhase (state, VANTREL_STOCK_VST3_BUNDLE, Phase::load); }
+void Vst3ModuleUnload (benchmark::State& state) { timeModulePhase (state, Vst3Module::builtBundle(), Phase::unload); }
+void Vst3ModuleUnload_Baseline (benchmark::State& state) { timeModulePhase (state, VANTREL_STOCK_VST3_BUNDLE, Phase::unload); }
 } // namespace
 
 BENCHMARK (Vst3LoadAndInstantiate)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Vst3LoadAndInstantiate_Baseline)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Vst3ModuleLoad)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (Vst3ModuleLoad_Baseline)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (Vst3ModuleUnload)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (Vst3ModuleUnload_Baseline)->UseManualTime()->Unit (benchmark::kMicrosecond);
