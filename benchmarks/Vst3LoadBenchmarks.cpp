@@ -50,7 +50,7 @@ enum class Phase
     (the factory released, the exit function, the loader). Only the given phase is timed. */
 void timeModulePhase (benchmark::State& state, const std::string& bundle, Phase phase)
 {
-    if (!std::filesystem::exists (bundle))
+    if (!std::filesystem::exists (Vst3Module::binaryPathFor (bundle)))
     {
         state.SkipWithError ("not built: the stock plug-in is built with the benchmarks in Release builds only");
         return;
@@ -98,7 +98,10 @@ void Vst3ModuleUnload_Baseline (benchmark::State& state) { timeModulePhase (stat
 
 BENCHMARK (Vst3LoadAndInstantiate)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Vst3LoadAndInstantiate_Baseline)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Vst3ModuleLoad)->UseManualTime()->Unit (benchmark::kMicrosecond);
-BENCHMARK (Vst3ModuleLoad_Baseline)->UseManualTime()->Unit (benchmark::kMicrosecond);
-BENCHMARK (Vst3ModuleUnload)->UseManualTime()->Unit (benchmark::kMicrosecond);
-BENCHMARK (Vst3ModuleUnload_Baseline)->UseManualTime()->Unit (benchmark::kMicrosecond);
+// A fixed count: the stock plug-in stops getting a display connection after some hundreds of
+// load cycles in one process (its message thread then waits in XOpenDisplay for good).
+constexpr benchmark::IterationCount moduleCycles = 50;
+BENCHMARK (Vst3ModuleLoad)->UseManualTime()->Iterations (moduleCycles)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Vst3ModuleLoad_Baseline)->UseManualTime()->Iterations (moduleCycles)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Vst3ModuleUnload)->UseManualTime()->Iterations (moduleCycles)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Vst3ModuleUnload_Baseline)->UseManualTime()->Iterations (moduleCycles)->Unit (benchmark::kMicrosecond);

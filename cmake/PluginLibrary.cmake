@@ -104,5 +104,5 @@ if (TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
 
 # The framework's VST3 hosting and its timed message loop, for the programs that host the
-# modules only (formats/framework/FrameworkHooks.cmake).
-vantrel_framework_host_support (Vantrel VantrelPlugin)
+# modules only, and the framework headers later releases moved (formats/framework).
+vantrel_framework_interface (Vantrel VantrelPlugin)

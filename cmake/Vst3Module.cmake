@@ -49,6 +49,11 @@ if (APPLE)
     vantrel_module_exports (Vantrel_VST3 Vst3ModuleExportsOnlyItsEntryPoints GetPluginFactory bundleEntry bundleExit)
 elseif (NOT WIN32)
     vantrel_module_exports (Vantrel_VST3 Vst3ModuleExportsOnlyItsEntryPoints GetPluginFactory ModuleEntry ModuleExit)
+    # Once loaded, the module stays mapped when the host closes it, as a stock framework module
+    # does (the C++ library's unique symbols it exports keep the loader from unmapping it; ours
+    # are not exported). A host that closes and reopens it, as scanners do, then pays neither a
+    # new mapping, relocation and initialisation nor their undoing.
+    target_link_options (Vantrel_VST3 PRIVATE -Wl,-z,nodelete)
 endif()
 
 # The inspector's VST3 view reads the factory and an instance through the SDK's interfaces.

@@ -65,13 +65,16 @@ function (vantrel_framework_lv2_client target)
     vantrel_waiting_message_thread (${target} "${VANTREL_FRAMEWORK_HOOKS_DIR}/Lv2Client.cpp")
 endfunction()
 
-# vantrel_framework_host_support (<plug-in library> <interface target>): the programs that host
-# the modules (tests, tools, benchmarks, fuzzers) use the framework's VST3 hosting and run its
-# message loop for a while; the modules use neither. The framework compiles once, without them,
-# and these programs get the two pieces from VantrelHostSupport instead (HostSupport.cpp,
-# DispatchLoop.cpp). Everything that links the interface target gets them but the modules
-# themselves (MODULE libraries), which link it for the plug-in library's headers alone.
-function (vantrel_framework_host_support library interface)
+# vantrel_framework_interface (<plug-in library> <interface target>): what the hooks add to the
+# interface target that modules, tests and tools link.
+#
+# The programs that host the modules (tests, tools, benchmarks, fuzzers) use the framework's
+# VST3 hosting and run its message loop for a while; the modules use neither. The framework
+# compiles once, without them, and these programs get the two pieces from VantrelHostSupport
+# instead (HostSupport.cpp, DispatchLoop.cpp). Everything that links the interface target gets
+# them but the modules themselves (MODULE libraries), which link it for the plug-in library's
+# headers alone.
+function (vantrel_framework_interface library interface)
     add_library (VantrelHostSupport STATIC
         "${VANTREL_FRAMEWORK_HOOKS_DIR}/HostSupport.cpp"
         "${VANTREL_FRAMEWORK_HOOKS_DIR}/DispatchLoop.cpp")
@@ -84,6 +87,12 @@ function (vantrel_framework_host_support library interface)
     if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
         find_package (X11 REQUIRED)
         target_link_libraries (VantrelHostSupport PRIVATE X11::X11)
+    endif()
+
+    # The framework's internal headers the bindings include, where releases after 7.0.5 moved
+    # them (moved/, each forwarding to the new place).
+    if (JUCE_VERSION VERSION_GREATER 7.0.5)
+        target_include_directories (${interface} INTERFACE "${VANTREL_FRAMEWORK_HOOKS_DIR}/moved")
     endif()
 
     set (hosts "$<NOT:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>>")
