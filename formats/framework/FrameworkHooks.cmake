@@ -2,12 +2,24 @@
 # (formats/framework/README.md lists them, with what each replaces and why). Included by
 # cmake/Framework.cmake once the framework is found.
 
-set (VANTREL_FRAMEWORK_CHECKED_VERSIONS 7.0.5 7.0.12)
-if (NOT JUCE_VERSION IN_LIST VANTREL_FRAMEWORK_CHECKED_VERSIONS)
-    string (REPLACE ";" ", " checked "${VANTREL_FRAMEWORK_CHECKED_VERSIONS}")
+# Checked: the whole build passes on it. On trial: the hooks handle it, but the build does not
+# pass scripts/check-framework.sh on it yet (formats/framework/README.md says what fails); only
+# VANTREL_FRAMEWORK_TRIAL, which that script sets, builds against it.
+set (VANTREL_FRAMEWORK_CHECKED_VERSIONS 7.0.5)
+set (VANTREL_FRAMEWORK_TRIAL_VERSIONS 7.0.12)
+option (VANTREL_FRAMEWORK_TRIAL "Build against a framework release whose check does not pass yet" OFF)
+
+if (JUCE_VERSION IN_LIST VANTREL_FRAMEWORK_TRIAL_VERSIONS)
+    if (NOT VANTREL_FRAMEWORK_TRIAL)
+        message (FATAL_ERROR "JUCE ${JUCE_VERSION}: the framework hooks handle it, but the build does not pass "
+            "scripts/check-framework.sh on it yet (formats/framework/README.md). Set VANTREL_FRAMEWORK_TRIAL=ON to try it.")
+    endif()
+    message (WARNING "JUCE ${JUCE_VERSION} on trial: not every binding builds or passes on it yet")
+elseif (NOT JUCE_VERSION IN_LIST VANTREL_FRAMEWORK_CHECKED_VERSIONS)
+    string (REPLACE ";" ", " checked "${VANTREL_FRAMEWORK_CHECKED_VERSIONS};${VANTREL_FRAMEWORK_TRIAL_VERSIONS}")
     message (FATAL_ERROR "JUCE ${JUCE_VERSION}: the framework hooks in formats/framework were checked "
         "against JUCE ${checked} only. Check each hook (formats/framework/README.md) against this "
-        "release, e.g. with scripts/check-framework.sh, before adding it to VANTREL_FRAMEWORK_CHECKED_VERSIONS.")
+        "release with scripts/check-framework.sh before adding it to VANTREL_FRAMEWORK_CHECKED_VERSIONS.")
 endif()
 
 set (VANTREL_FRAMEWORK_HOOKS_DIR "${CMAKE_CURRENT_LIST_DIR}")
@@ -93,6 +105,8 @@ function (vantrel_framework_interface library interface)
     # them (moved/, each forwarding to the new place).
     if (JUCE_VERSION VERSION_GREATER 7.0.5)
         target_include_directories (${interface} INTERFACE "${VANTREL_FRAMEWORK_HOOKS_DIR}/moved")
+        target_sources (${library} PRIVATE "${VANTREL_FRAMEWORK_HOOKS_DIR}/moved/Dispatch.cpp")
+        vantrel_strict_warnings ("${VANTREL_FRAMEWORK_HOOKS_DIR}/moved/Dispatch.cpp")
     endif()
 
     set (hosts "$<NOT:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>>")
