@@ -14,7 +14,7 @@ namespace juce
 {
 namespace detail
 {
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace detail
 
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
