@@ -34,24 +34,23 @@ build_log="${build_dir}/check-framework-build.log"
 build_failed=0
 cmake --build "${build_dir}" --parallel "${VANTREL_JOBS:-$(nproc)}" -- -k > "${build_log}" 2>&1 || build_failed=1
 
-# The tests of the format host programs that built, by their own listing.
-tests=()
+# The test suites of the format host programs that built, by their own listing (ctest's
+# regular expressions are too small for every test name).
+suites=()
 for program in Vst3HostTests ClapHostTests AaxHostTests Lv2HostTests Lv2RealtimeTests; do
     if [ -x "${build_dir}/${program}" ]; then
-        while IFS= read -r name; do
-            tests+=("${name}")
-        done < <(xvfb-run -a "${build_dir}/${program}" --gtest_list_tests | awk '
-            /^[^ ]/ { suite = $1; next }
-            /^  [^ ]/ { print suite $1 }')
+        while IFS= read -r suite; do
+            suites+=("${suite}")
+        done < <(xvfb-run -a "${build_dir}/${program}" --gtest_list_tests | awk '/^[^ ].*\.$/ { print $1 }' | sort -u)
     else
         echo "not built: ${program}"
     fi
 done
 
 test_failed=0
-if [ "${#tests[@]}" -gt 0 ]; then
-    # Exact names: dots and slashes are the only specials in them.
-    regex="^(Inspector.*|$(printf '%s\n' "${tests[@]}" | sed 's/\./\\./g' | paste -sd '|'))$"
+if [ "${#suites[@]}" -gt 0 ]; then
+    # Dots are the only specials in the names.
+    regex="^(Inspector|$(printf '%s\n' "${suites[@]}" | sed 's/\./\\./g' | paste -sd '|'))"
     export XDG_CONFIG_HOME="${build_dir}/test-config-home"
     mkdir -p "${XDG_CONFIG_HOME}"
     xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
