@@ -21,8 +21,10 @@ done
 
 install_packages "${VANTREL_BUILD_PACKAGES[@]}"
 
+# Only what the plug-in folders receive, and the inspector (the vantrel-user-build target).
 build_dir="${VANTREL_ROOT}/build/release"
-configure_and_build "${build_dir}" Release -DBUILD_TESTING=OFF
+cmake -S "${VANTREL_ROOT}" -B "${build_dir}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+cmake --build "${build_dir}" --parallel "${VANTREL_JOBS:-$(nproc)}" --target vantrel-user-build
 
 cmake --install "${build_dir}" --component plugins
 

@@ -10,7 +10,9 @@
 #include <pluginterfaces/base/ibstream.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,9 +136,72 @@ void Vst3StateAtTheBound_Baseline (benchmark::State& state)
     for (auto _ : state)
         processor->setStateInformation (bytes.data(), static_cast<int> (bytes.size()));
 }
+
+enum class Phase
+{
+    load,
+    unload
+};
+
+/** A host scanning or opening a project: it loads the module (the system's loader, the entry
+    function, the factory), creates and destroys one instance, and closes the module again
+    (the factory released, the exit function, the loader). Only the given phase is timed. */
+void timeModulePhase (benchmark::State& state, const std::string& bundle, Phase phase)
+{
+    if (!std::filesystem::exists (Vst3Module::binaryPathFor (bundle)))
+    {
+        state.SkipWithError ("not built: the stock plug-in is built with the benchmarks in Release builds only");
+        return;
+    }
+
+    using Clock = std::chrono::steady_clock;
+
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        auto module = std::make_unique<Vst3Module> (bundle);
+        const auto loaded = Clock::now();
+
+        if (!module->isLoaded())
+        {
+            state.SkipWithError (module->getError().c_str());
+            break;
+        }
+
+        {
+            PluginInstance instance (*module);
+
+            if (!instance.isReady())
+            {
+                state.SkipWithError (instance.getError().c_str());
+                break;
+            }
+        }
+
+        const auto closing = Clock::now();
+        module.reset();
+        const auto closed = Clock::now();
+
+        const std::chrono::duration<double> phaseTime = phase == Phase::load ? loaded - start : closed - closing;
+        state.SetIterationTime (phaseTime.count());
+    }
+}
+
+// Against the framework's stock plug-in (benchmarks/stock), loaded the same way.
+void Vst3ModuleLoad (benchmark::State& state) { timeModulePhase (state, Vst3Module::builtBundle(), Phase::load); }
+void Vst3ModuleLoad_Baseline (benchmark::State& state) { timeModulePhase (state, VANTREL_STOCK_VST3_BUNDLE, Phase::load); }
+void Vst3ModuleUnload (benchmark::State& state) { timeModulePhase (state, Vst3Module::builtBundle(), Phase::unload); }
+void Vst3ModuleUnload_Baseline (benchmark::State& state) { timeModulePhase (state, VANTREL_STOCK_VST3_BUNDLE, Phase::unload); }
 } // namespace
 
 BENCHMARK (Vst3StateAtTheBound)->Arg (4096)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (Vst3StateAtTheBound_Baseline)->Arg (4096)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (Vst3LoadAndInstantiate)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Vst3LoadAndInstantiate_Baseline)->Unit (benchmark::kMicrosecond);
+// A fixed count: the stock plug-in stops getting a display connection after some hundreds of
+// load cycles in one process (its message thread then waits in XOpenDisplay for good).
+constexpr benchmark::IterationCount moduleCycles = 50;
+BENCHMARK (Vst3ModuleLoad)->UseManualTime()->Iterations (moduleCycles)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Vst3ModuleLoad_Baseline)->UseManualTime()->Iterations (moduleCycles)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Vst3ModuleUnload)->UseManualTime()->Iterations (moduleCycles)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Vst3ModuleUnload_Baseline)->UseManualTime()->Iterations (moduleCycles)->Unit (benchmark::kMicrosecond);

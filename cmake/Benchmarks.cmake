@@ -17,3 +17,6 @@ set (VANTREL_BENCHMARK_SOURCES
 add_executable (vantrel-benchmarks ${VANTREL_BENCHMARK_SOURCES} benchmarks/BaselineTable.h)
 vantrel_strict_warnings (${VANTREL_BENCHMARK_SOURCES})
 target_link_libraries (vantrel-benchmarks PRIVATE VantrelPlugin benchmark::benchmark)
+
+# A stock plug-in of the framework, the baseline of the VST3 module's load and unload costs.
+add_subdirectory (benchmarks/stock)

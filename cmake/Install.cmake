@@ -19,3 +19,11 @@ install (DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_VST3,JUCE_PLUGIN_ARTE
     DESTINATION "${VANTREL_VST3_INSTALL_DIR}"
     COMPONENT plugins
     USE_SOURCE_PERMISSIONS)
+
+# What a user installs, and the inspector that shows what a host sees of it: what ./build.sh
+# builds. The test programs, fuzzers and benchmarks are built by name or by the whole build.
+add_custom_target (vantrel-user-build)
+add_dependencies (vantrel-user-build Vantrel_VST3 Vantrel_CLAP Vantrel_AAX vantrel-inspect)
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    add_dependencies (vantrel-user-build Vantrel_LV2)
+endif()

@@ -8,12 +8,9 @@ if (NOT TARGET Vantrel_LV2)
     return()
 endif()
 
-# The binding is compiled in a source of ours (formats/lv2/Lv2Client.cpp) instead of the
-# framework's own, as the VST3 module's is renamed around: what it is built with stays here.
-set (VANTREL_LV2_CLIENT_SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
-set_source_files_properties ("${VANTREL_LV2_CLIENT_SOURCE}"
-    TARGET_DIRECTORY Vantrel_LV2
-    PROPERTIES HEADER_FILE_ONLY TRUE)
+# The binding is compiled in a source of ours (formats/framework/Lv2Client.cpp) instead of the
+# framework's own, as the VST3 module's is renamed around: what it is built with stays there.
+vantrel_framework_lv2_client (Vantrel_LV2)
 # The options, the state restore and the run path's atom reading and writing in files of their own.
 set (VANTREL_LV2_ENTRY_SOURCES
     formats/lv2/Lv2Entry.cpp
@@ -26,13 +23,12 @@ set (VANTREL_LV2_ENTRY_SOURCES
     formats/lv2/Lv2PatchUrids.h
     formats/lv2/Lv2State.cpp
     formats/lv2/Lv2State.h)
-target_sources (Vantrel_LV2 PRIVATE formats/lv2/Lv2Client.cpp ${VANTREL_LV2_ENTRY_SOURCES})
+target_sources (Vantrel_LV2 PRIVATE ${VANTREL_LV2_ENTRY_SOURCES})
 vantrel_strict_warnings (${VANTREL_LV2_ENTRY_SOURCES})
 # The framework's copy of the LV2 headers, on the module's include path, is not written for our
 # warning set: read as system headers there (a folder given both ways counts as a system one).
 set_property (SOURCE ${VANTREL_LV2_ENTRY_SOURCES} APPEND PROPERTY COMPILE_OPTIONS
     -isystem "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/LV2_SDK/lv2")
-vantrel_waiting_message_thread (Vantrel_LV2 "${CMAKE_CURRENT_SOURCE_DIR}/formats/lv2/Lv2Client.cpp")
 
 # The helper's Turtle cannot be told the plug-in's class or licence, writes whole numbers as
 # integer literals for the float parameter's range and "<>" for an empty homepage or e-mail:

@@ -74,11 +74,6 @@ target_compile_definitions (Vantrel PUBLIC
     JUCE_USE_CURL=0
     JUCE_WEB_BROWSER=0
     JUCE_VST3_CAN_REPLACE_VST2=0
-    # The inspector and the test hosts use the framework's VST3 hosting; the VST3 wrapper
-    # is written to share the interface implementation with it.
-    JUCE_PLUGINHOST_VST3=1
-    # Tests and tools run the message loop for a while to let posted work happen.
-    JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
 # Debian's framework checks for the LV2 URI before it reads its generated definition and
@@ -102,6 +97,12 @@ target_link_libraries (VantrelPlugin INTERFACE Vantrel VantrelResources)
 target_include_directories (VantrelPlugin INTERFACE
     $<TARGET_PROPERTY:Vantrel,INCLUDE_DIRECTORIES>
     "${CMAKE_BINARY_DIR}/juce_binarydata_VantrelResources/JuceLibraryCode")
-if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+# Debian's framework decodes images with the system's libpng and libjpeg; a framework source
+# tree brings its own copies.
+if (TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
     target_link_libraries (VantrelPlugin INTERFACE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
+
+# The framework's VST3 hosting and its timed message loop, for the programs that host the
+# modules only, and the framework headers later releases moved (formats/framework).
+vantrel_framework_interface (Vantrel VantrelPlugin)

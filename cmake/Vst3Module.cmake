@@ -42,44 +42,21 @@ target_include_directories (Vantrel_VST3 SYSTEM PRIVATE "${VANTREL_VST3_SDK_DIR}
 
 # The framework's factory export gets another name in its own source only; our
 # GetPluginFactory wraps it.
-set (VANTREL_FRAMEWORK_PLUGIN_FACTORY vantrelFrameworkPluginFactory)
-set_source_files_properties ("${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
-    TARGET_DIRECTORY Vantrel_VST3
-    PROPERTIES COMPILE_DEFINITIONS "GetPluginFactory=${VANTREL_FRAMEWORK_PLUGIN_FACTORY}")
-set_source_files_properties (formats/vst3/Vst3Entry.cpp
-    PROPERTIES COMPILE_DEFINITIONS "VANTREL_FRAMEWORK_PLUGIN_FACTORY=${VANTREL_FRAMEWORK_PLUGIN_FACTORY}")
-
-# The framework's VST3 wrapper copies each input bus's channel map, a vector, on every
-# process() call: an allocation on the audio thread. Its own source compiles against a copy of
-# that header which takes the map by reference; nothing else in it differs.
-set (VANTREL_FRAMEWORK_FIXES "${CMAKE_BINARY_DIR}/framework-fixes")
-set (vst3_common "juce_audio_processors/format_types/juce_VST3Common.h")
-file (READ "${JUCE_MODULES_DIR}/${vst3_common}" vst3_common_text)
-set (vst3_copying_map "const auto mapping = map[busIndex];")
-string (FIND "${vst3_common_text}" "${vst3_copying_map}" vst3_copy_at)
-if (vst3_copy_at GREATER_EQUAL 0)
-    string (REPLACE "${vst3_copying_map}" "const auto& mapping = map[busIndex];" vst3_common_text "${vst3_common_text}")
-    file (CONFIGURE OUTPUT "${VANTREL_FRAMEWORK_FIXES}/${vst3_common}" CONTENT "${vst3_common_text}" @ONLY)
-    set_property (SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
-        TARGET_DIRECTORY Vantrel_VST3
-        APPEND PROPERTY INCLUDE_DIRECTORIES "${VANTREL_FRAMEWORK_FIXES}")
-endif()
-set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${JUCE_MODULES_DIR}/${vst3_common}")
-
-# The framework's message thread in this module waits instead of polling.
-vantrel_waiting_message_thread (Vantrel_VST3 "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
+vantrel_framework_vst3_factory (Vantrel_VST3 formats/vst3/Vst3Entry.cpp)
+vantrel_framework_vst3_channel_map_by_reference (Vantrel_VST3)
 
 # Without a list, the renamed framework factory and the C++ library's template
 # instantiations would be exported too. On Windows only the framework's source marks an
-# export, which our GetPluginFactory takes over.
-if (WIN32)
-    set_property (SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
-        TARGET_DIRECTORY Vantrel_VST3
-        APPEND PROPERTY COMPILE_OPTIONS -include "${CMAKE_CURRENT_SOURCE_DIR}/formats/vst3/FrameworkFactoryExport.h")
-elseif (APPLE)
+# export, which our GetPluginFactory takes over (vantrel_framework_vst3_factory).
+if (APPLE)
     vantrel_module_exports (Vantrel_VST3 Vst3ModuleExportsOnlyItsEntryPoints GetPluginFactory bundleEntry bundleExit)
-else()
+elseif (NOT WIN32)
     vantrel_module_exports (Vantrel_VST3 Vst3ModuleExportsOnlyItsEntryPoints GetPluginFactory ModuleEntry ModuleExit)
+    # Once loaded, the module stays mapped when the host closes it, as a stock framework module
+    # does (the C++ library's unique symbols it exports keep the loader from unmapping it; ours
+    # are not exported). A host that closes and reopens it, as scanners do, then pays neither a
+    # new mapping, relocation and initialisation nor their undoing.
+    target_link_options (Vantrel_VST3 PRIVATE -Wl,-z,nodelete)
 endif()
 
 # The inspector's VST3 view reads the factory and an instance through the SDK's interfaces.
@@ -88,8 +65,8 @@ target_include_directories (vantrel-inspect SYSTEM PRIVATE "${VANTREL_VST3_SDK_D
 set (VANTREL_VST3_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
 
 # A host of our own that loads the built bundle and speaks only VST3 to it, shared by the
-# tests and the benchmarks. The SDK's implementation files it needs come with the plug-in
-# library's VST3 hosting.
+# tests and the benchmarks. The SDK's implementation files it needs come with the framework's
+# VST3 hosting, which VantrelPlugin brings to every program but the modules.
 set (VANTREL_VST3_HOST_SOURCES
     tests/vst3/helpers/HostStream.h
     tests/vst3/helpers/HostStream.cpp

@@ -3,11 +3,10 @@
 #include <juce_events/juce_events.h>
 
 #if defined(__linux__)
-#include "../linux/MessageThreadState.h"
+#include "../framework/MessageThreadState.h"
 #endif
 
 #include <algorithm>
-#include <condition_variable>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -54,8 +53,10 @@ namespace
     }
 
     /**
-        Delivers what state loads deferred, for hosts without a run loop. It waits for work
-        with no timeout, holds a reference to each gate it serves, and only this module's exit
+        Delivers what state loads deferred, for hosts without a run loop. It holds a reference
+        to each gate it serves and ends once its queue is empty, so nothing of it sleeps at rest
+        and the module's exit joins a thread that has already finished instead of waking one (on
+        a busy machine that wait was most of an unload). Only the next post or the module's exit
         joins it, so a host call it is stuck in (the host finishing its load) never blocks a
         terminate or a release.
     */
@@ -75,8 +76,6 @@ namespace
                 stopping = true;
             }
 
-            wake.notify_one();
-
             if (thread.joinable())
                 thread.join();
         }
@@ -94,12 +93,17 @@ namespace
 
                 queue.push_back (std::move (gate));
 
-                if (!thread.joinable())
+                if (!running)
+                {
+                    // The thread before has left its loop and touches nothing of ours again.
+                    if (thread.joinable())
+                        thread.join();
+
+                    running = true;
                     thread = std::thread ([this]
                                           { run(); });
+                }
             }
-
-            wake.notify_one();
         }
 
     private:
@@ -111,11 +115,11 @@ namespace
 
             for (;;)
             {
-                wake.wait (guarded, [this]
-                           { return stopping || !queue.empty(); });
-
                 if (queue.empty())
+                {
+                    running = false;
                     return;
+                }
 
                 auto gate = std::move (queue.front());
                 queue.pop_front();
@@ -128,9 +132,9 @@ namespace
         }
 
         std::mutex lock;
-        std::condition_variable wake;
         std::deque<IPtr<HostCallGate>> queue;
         bool stopping = false;
+        bool running = false;
         std::thread thread;
     };
 } // namespace

@@ -1,11 +1,17 @@
 #include "PluginCompatibility.h"
 
+#include <pluginterfaces/vst/vsttypes.h>
+
 #include <cstring>
 
+// The SDK that comes with JUCE 7.0.12 (3.7.8) defines the interface's ID itself; the one that
+// comes with 7.0.5 (3.7.2) does not.
+#if kVstVersionMajor == 3 && kVstVersionMinor == 7 && kVstVersionSub < 8
 namespace Steinberg
 {
 DEF_CLASS_IID (IPluginCompatibility)
 } // namespace Steinberg
+#endif
 
 namespace vantrel::vst3
 {

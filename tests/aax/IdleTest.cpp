@@ -12,6 +12,7 @@ namespace aaxtest
 
 using AaxIdleTest = AaxHostTest;
 
+// ctest: RUN_SERIAL, as it counts every wake-up of the process.
 TEST_F (AaxIdleTest, APreparedInstanceWithoutEditorLetsTheProcessSleep)
 {
     if (!processWakeups::isSupported())

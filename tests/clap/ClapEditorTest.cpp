@@ -149,6 +149,7 @@ TEST_P (ClapEditorEmbedding, ShowsTheEditorInsideTheHostWindowAtItsOwnSize)
 }
 
 #if !defined(_WIN32)
+// ctest: RUN_SERIAL, as it reads its window's pixels back, which another test's window may cover.
 TEST_P (ClapEditorEmbedding, RepaintsToFollowADelayTheHostSets)
 {
     HostWindow window;

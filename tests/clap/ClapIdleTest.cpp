@@ -48,6 +48,7 @@ class ClapAtRest : public ::testing::TestWithParam<RunLoopCase>
 {
 };
 
+// ctest: RUN_SERIAL, as it counts every wake-up of the process.
 TEST_P (ClapAtRest, TheHostAndTheModulesLoopsSleepBetweenMessages)
 {
     if (!processWakeups::isSupported())

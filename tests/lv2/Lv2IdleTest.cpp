@@ -13,6 +13,7 @@
 
 using namespace lv2_test;
 
+// ctest: RUN_SERIAL, as it counts every wake-up of the process.
 TEST (Lv2AtRest, AnInstanceBetweenBlocksLetsTheProcessSleepAndStillTakesChanges)
 {
     if (!processWakeups::isSupported())

@@ -35,6 +35,7 @@ size_t settledThreadCount (size_t expected)
 }
 } // namespace
 
+// ctest: RUN_SERIAL, as it counts every wake-up of the process.
 TEST_F (Vst3IdleTest, AnActivatedInstanceWithoutEditorLetsTheProcessSleep)
 {
     if (!processWakeups::isSupported())

@@ -1,8 +1,8 @@
+#include "EventLoopInternal.h"
+#include "FrameworkVersion.h"
 #include "MessageThreadState.h"
 
 #include <juce_events/juce_events.h>
-// Not part of the module header; the framework's VST3 wrapper includes it the same way.
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -12,17 +12,25 @@
 #include <cstdint>
 #include <vector>
 
-namespace juce
+// Hook: the namespace of the framework's dispatch (implemented in its Linux messaging source),
+// where the client sources' renamed declaration puts ours (WaitingMessageThread.h).
+#if JUCE_VERSION == VANTREL_JUCE_7_0_5
+#define VANTREL_FRAMEWORK_DISPATCH_NAMESPACE juce
+#else
+#define VANTREL_FRAMEWORK_DISPATCH_NAMESPACE juce::detail
+#endif
+
+namespace VANTREL_FRAMEWORK_DISPATCH_NAMESPACE
 {
-// The framework's own dispatch, implemented in its Linux messaging source.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 bool dispatchOrWaitOnPluginThread (bool returnIfNoPendingMessages);
-} // namespace juce
+} // namespace VANTREL_FRAMEWORK_DISPATCH_NAMESPACE
 
 namespace
 {
-// The name the framework gives its plug-in message thread.
+// Hook: the framework's plug-in message thread is told from the host's threads by the name it
+// gives the thread (the same in every checked release); it has no other mark.
 constexpr const char* pluginMessageThreadName = "JUCE Plugin Message Thread";
 
 /**
@@ -151,9 +159,9 @@ bool isPluginMessageThread (juce::Thread* thread)
 }
 } // namespace
 
-bool juce::dispatchOrWaitOnPluginThread (bool returnIfNoPendingMessages)
+bool VANTREL_FRAMEWORK_DISPATCH_NAMESPACE::dispatchOrWaitOnPluginThread (bool returnIfNoPendingMessages)
 {
-    auto* thread = Thread::getCurrentThread();
+    auto* thread = juce::Thread::getCurrentThread();
 
     if (!returnIfNoPendingMessages || !isPluginMessageThread (thread))
         return dispatchNextMessageOnSystemQueue (returnIfNoPendingMessages);
