@@ -3,6 +3,8 @@
 set -euo pipefail
 
 VANTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=stage-support.sh
+source "${VANTREL_ROOT}/scripts/stage-support.sh"
 
 # Debian packages the build needs; the framework's own -dev dependencies come with
 # juce-modules-source.

@@ -22,22 +22,7 @@ if ! (install_packages "${VANTREL_ARDOUR_PACKAGES[@]}") || ! command -v ardour7-
     exit 0
 fi
 
-vst3="" lv2=""
-[ $# -gt 0 ] || set -- "${VANTREL_ROOT}/build/debug/Vantrel_artefacts/Debug"
-for module in "$@"; do
-    case "${module}" in
-        *.vst3) vst3="${module}" ;;
-        *.lv2) lv2="${module}" ;;
-        *)
-            for candidate in "${module}/Vantrel.vst3" "${module}/VST3/Vantrel.vst3"; do
-                [ -d "${candidate}" ] && vst3="${candidate}"
-            done
-            for candidate in "${module}/Vantrel.lv2" "${module}/LV2/Vantrel.lv2"; do
-                [ -d "${candidate}" ] && lv2="${candidate}"
-            done
-            ;;
-    esac
-done
+find_modules "$@"
 
 if [ ! -d "${vst3}" ]; then
     echo "no Vantrel.vst3 bundle among: $*" >&2

@@ -11,22 +11,7 @@ source "$(dirname "$0")/common.sh"
 
 install_packages "${VANTREL_HOST_PACKAGES[@]}"
 
-vst3="" lv2=""
-[ $# -gt 0 ] || set -- "${VANTREL_ROOT}/build/debug/Vantrel_artefacts/Debug"
-for module in "$@"; do
-    case "${module}" in
-        *.vst3) vst3="${module}" ;;
-        *.lv2) lv2="${module}" ;;
-        *)
-            for candidate in "${module}/Vantrel.vst3" "${module}/VST3/Vantrel.vst3"; do
-                [ -d "${candidate}" ] && vst3="${candidate}"
-            done
-            for candidate in "${module}/Vantrel.lv2" "${module}/LV2/Vantrel.lv2"; do
-                [ -d "${candidate}" ] && lv2="${candidate}"
-            done
-            ;;
-    esac
-done
+find_modules "$@"
 
 failed=()
 timings=()
@@ -57,21 +42,6 @@ uri="$(sed -n 's/^<\([^>]*\)>$/\1/p; s/^<\([^>]*\)> *$/\1/p' "${lv2}/manifest.tt
 [ -n "${uri}" ] || uri="https://orrisby.com/plugins/vantrel"
 echo "LV2 module: ${lv2} (${uri})"
 
-# stop <pid>: asked to end, then made to after 10 s.
-stop() {
-    local _ state
-    kill "$1" 2>/dev/null || return 0
-    for _ in $(seq 100); do
-        # Ended but not yet waited for, it is a zombie (Z).
-        state="$(sed 's/.*) //; s/ .*//' "/proc/$1/stat" 2>/dev/null || true)"
-        if [ -z "${state}" ] || [ "${state}" = Z ]; then
-            break
-        fi
-        sleep 0.1
-    done
-    kill -KILL "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-}
 
 # What the stage starts, stopped by their ids when it ends, however it ends.
 started=()

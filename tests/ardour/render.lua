@@ -14,32 +14,7 @@
 -- Every check prints "ok" or "FAIL"; a failure makes the script end with an error.
 
 local dir, kind, rate, delay, bypass, latency = arg[1], arg[2], tonumber (arg[3]), arg[4], arg[5] == "1", tonumber (arg[6])
-local failures = 0
-
-local function say (text)
-	io.stderr:write ("[ardour-stage] " .. text .. "\n")
-	io.stderr:flush ()
-end
-
-local function check (what, expected, actual)
-	if expected == actual then
-		say (string.format ("ok   %s: %s", what, tostring (actual)))
-	else
-		say (string.format ("FAIL %s: expected %s, got %s", what, tostring (expected), tostring (actual)))
-		failures = failures + 1
-	end
-end
-
--- Latency changes reach Ardour from the process thread; poll for a moment.
-local function wait_for (expected, read, seconds)
-	local waited, value = 0, read ()
-	while value ~= expected and waited < seconds do
-		sleep (0.05)
-		waited = waited + 0.05
-		value = read ()
-	end
-	return value
-end
+dofile ((debug.getinfo (1, "S").source:match ("^@(.*/)") or "./") .. "common.lua")
 
 -- The insert's control whose label is <label>, as Ardour lists them for the user.
 local function control_named (insert, label)
@@ -93,7 +68,4 @@ check ("plug-in latency in Ardour (samples)", latency, wait_for (latency, functi
 check ("session worst route latency (samples)", latency, wait_for (latency, function () return Session:worst_route_latency () end, 2))
 Session:save_state ("", false, false, false)
 
-if failures > 0 then
-	error (string.format ("%d check(s) failed", failures))
-end
-say ("all checks passed")
+finish ()

@@ -21,42 +21,7 @@
 -- a hung run stopped.
 
 local mode, dir = arg[1], arg[2]
-local failures = 0
-
-local function say (text)
-	io.stderr:write ("[ardour-stage] " .. text .. "\n")
-	io.stderr:flush ()
-end
-
-local function check (what, expected, actual)
-	if expected == actual then
-		say (string.format ("ok   %s: %s", what, tostring (actual)))
-	else
-		say (string.format ("FAIL %s: expected %s, got %s", what, tostring (expected), tostring (actual)))
-		failures = failures + 1
-	end
-end
-
-local function finish ()
-	if failures > 0 then
-		error (string.format ("%d check(s) failed", failures))
-	end
-	say ("all checks passed")
-end
-
--- Polls until read() returns the expected value or the time is up; returns the last value
--- and the seconds it took. Latency changes reach Ardour from the process thread, so a check
--- right after the change could see the old value.
-local function wait_for (expected, read, seconds)
-	local waited = 0
-	local value = read ()
-	while value ~= expected and waited < seconds do
-		sleep (0.05)
-		waited = waited + 0.05
-		value = read ()
-	end
-	return value, waited
-end
+dofile ((debug.getinfo (1, "S").source:match ("^@(.*/)") or "./") .. "common.lua")
 
 local function session_name (path)
 	return path:match ("([^/]+)/*$")

@@ -6,6 +6,8 @@
 set -euo pipefail
 root="$1" tmp_mode="$2" uri="$3"
 tool="$(dirname "$0")/audacity.py"
+# shellcheck source=/dev/null # scripts/stage-support.sh
+source "$(dirname "$0")/../../scripts/stage-support.sh"
 
 [ "${tmp_mode}" = shared ] || mount --bind "${root}/tmp" /tmp
 export HOME="${root}/home" XDG_CONFIG_HOME="${root}/home/.config" XDG_DATA_HOME="${root}/home/.local/share"
@@ -14,21 +16,6 @@ export XDG_CACHE_HOME="${root}/home/.cache" TMPDIR="${root}/tmp" TZ=UTC
 cd "${root}/work"
 
 pids=()
-# stop <pid>: asked to end, then made to after 10 s.
-stop() {
-    local _ state
-    kill "$1" 2>/dev/null || return 0
-    for _ in $(seq 100); do
-        # Ended but not yet waited for, it is a zombie (Z).
-        state="$(sed 's/.*) //; s/ .*//' "/proc/$1/stat" 2>/dev/null || true)"
-        if [ -z "${state}" ] || [ "${state}" = Z ]; then
-            break
-        fi
-        sleep 0.1
-    done
-    kill -KILL "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-}
 # shellcheck disable=SC2317 # run by the trap
 cleanup() {
     local pid
