@@ -20,7 +20,6 @@
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
-#include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
@@ -40,7 +39,6 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -58,47 +56,6 @@ namespace
 {
 // Set while a host's value is applied, so the plug-in does not echo it back to the host.
 thread_local bool applyingHostValue = false;
-
-struct Urids
-{
-    explicit Urids (const LV2_URID_Map& map)
-        : sequence (map.map (map.handle, LV2_ATOM__Sequence))
-        , object (map.map (map.handle, LV2_ATOM__Object))
-        , blank (map.map (map.handle, LV2_ATOM__Blank))
-        , urid (map.map (map.handle, LV2_ATOM__URID))
-        , atomFloat (map.map (map.handle, LV2_ATOM__Float))
-        , atomDouble (map.map (map.handle, LV2_ATOM__Double))
-        , atomInt (map.map (map.handle, LV2_ATOM__Int))
-        , atomLong (map.map (map.handle, LV2_ATOM__Long))
-        , atomBool (map.map (map.handle, LV2_ATOM__Bool))
-        , patchSet (map.map (map.handle, LV2_PATCH__Set))
-        , patchSubject (map.map (map.handle, LV2_PATCH__subject))
-        , patchProperty (map.map (map.handle, LV2_PATCH__property))
-        , patchValue (map.map (map.handle, LV2_PATCH__value))
-        , stateChanged (map.map (map.handle, LV2_STATE__StateChanged))
-        , maxBlockLength (map.map (map.handle, LV2_BUF_SIZE__maxBlockLength))
-        , plugin (map.map (map.handle, JucePlugin_LV2URI))
-    {
-    }
-
-    /** A number in any of the atom types a host may send one as. */
-    std::optional<double> number (uint32_t type, uint32_t size, const void* body) const noexcept
-    {
-        if ((type == atomInt || type == atomBool) && size == sizeof (int32_t))
-            return *static_cast<const int32_t*> (body);
-        if (type == atomLong && size == sizeof (int64_t))
-            return static_cast<double> (*static_cast<const int64_t*> (body));
-        if (type == atomFloat && size == sizeof (float))
-            return *static_cast<const float*> (body);
-        if (type == atomDouble && size == sizeof (double))
-            return *static_cast<const double*> (body);
-        return {};
-    }
-
-    const LV2_URID sequence, object, blank, urid, atomFloat, atomDouble, atomInt, atomLong, atomBool;
-    const LV2_URID patchSet, patchSubject, patchProperty, patchValue, stateChanged, maxBlockLength;
-    const LV2_URID plugin;
-};
 
 /** One parameter's traffic in both directions, passed between threads through atomics. */
 struct ParameterSlot

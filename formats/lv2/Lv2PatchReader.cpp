@@ -81,7 +81,8 @@ std::optional<PatchMessage> PatchReader::next() noexcept
 bool PatchReader::isInTime (const uint8_t* event) noexcept
 {
     // Events come in time order within the block; one that does not is the host's mistake,
-    // and is skipped rather than guessed at.
+    // and is skipped rather than guessed at. The block's end itself is a time: jalv 1.6 sends
+    // what its controls set there.
     if (inBeats)
     {
         const auto beats = readAt<double> (event);
@@ -93,7 +94,7 @@ bool PatchReader::isInTime (const uint8_t* event) noexcept
     else
     {
         const auto frame = readAt<int64_t> (event);
-        const auto pastTheBlock = frames > 0 ? frame >= static_cast<int64_t> (frames) : frame > 0;
+        const auto pastTheBlock = frame > static_cast<int64_t> (frames);
         if (frame < 0 || pastTheBlock || (anyInTime && frame < lastFrame))
             return false;
 

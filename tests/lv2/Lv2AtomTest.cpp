@@ -175,7 +175,7 @@ const InputCase malformed[] = {
      { return sequenceOf (u, {{0, set350 (u)}}, u.chunk); }},
     // Times the block cannot have: past its end, before its start, out of order.
     {"FramePastTheBlock", [] (const AtomUrids& u)
-     { return one (u, set350 (u), 512); }},
+     { return one (u, set350 (u), 513); }},
     {"FrameFarPastTheBlock", [] (const AtomUrids& u)
      { return one (u, set350 (u), int64_t {1} << 40); }},
     {"FrameNegative", [] (const AtomUrids& u)
@@ -210,6 +210,9 @@ const InputCase wellFormed[] = {
      { return one (u, objectAtom (u, u.patchSet, {{u.patchValue, floatAtom (u, 350.0f)}, {neverMapped, {u.string, {'x', 0}, {}}}, {u.patchProperty, uridAtom (u, u.delay)}})); }},
     {"LastFrameOfTheBlock", [] (const AtomUrids& u)
      { return one (u, set350 (u), 511); }},
+    // Where jalv 1.6 puts what its controls send: the block's end.
+    {"AtTheBlocksEndAsJalvSendsIt", [] (const AtomUrids& u)
+     { return one (u, set350 (u), 512); }},
     {"AfterOtherEventsInOrder", [] (const AtomUrids& u)
      { return sequenceOf (u, {{0, Atom {u.atomInt, bytesOf (int32_t {1}), {}}}, {0, objectAtom (u, u.patchGet, {})}, {7, set350 (u)}}); }},
     {"AfterAMalformedObject", [] (const AtomUrids& u)
