@@ -2,7 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <nivra/StateRestore.h>
+
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -137,6 +140,40 @@ void StateSaveRestore_Baseline (benchmark::State& state)
     BareProcessor processor;
     saveAndRestore (state, processor);
 }
+
+/** A state as large as any binding reads, its attribute a run of character references: the
+    text checks must stay linear in it (each '&' once), or a hostile preset holds the host's
+    thread. */
+juce::MemoryBlock referencesAtTheBound()
+{
+    std::string text = "<Parameters preset=\"";
+    while (text.size() + 128 < nivra::maximumStateBytes)
+        text += "&amp;";
+    text += "\"><PARAM id=\"customDelayMS\" value=\"300\"/></Parameters>";
+
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356); // the framework's "VC2!"
+    out.writeInt (static_cast<int> (text.size()) + 1);
+    out.write (text.c_str(), text.size() + 1);
+    return block;
+}
+
+void StateOfReferencesAtTheBound (benchmark::State& state)
+{
+    const auto block = referencesAtTheBound();
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    for (auto _ : state)
+        benchmark::DoNotOptimize (nivra::restoreState (*processor, block.getData(), block.getSize()));
+}
+
+void StateOfReferencesAtTheBound_Baseline (benchmark::State& state)
+{
+    const auto block = referencesAtTheBound();
+    BareProcessor processor;
+    for (auto _ : state)
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
 } // namespace
 
 BENCHMARK (ProcessBlock)->RangeMultiplier (4)->Range (16, 8192);
@@ -145,3 +182,5 @@ BENCHMARK (CreatePrepareDestroy);
 BENCHMARK (CreatePrepareDestroy_Baseline);
 BENCHMARK (StateSaveRestore);
 BENCHMARK (StateSaveRestore_Baseline);
+BENCHMARK (StateOfReferencesAtTheBound)->Unit (benchmark::kMillisecond);
+BENCHMARK (StateOfReferencesAtTheBound_Baseline)->Unit (benchmark::kMillisecond);

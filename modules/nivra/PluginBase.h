@@ -306,24 +306,43 @@ private:
         return true;
     }
 
-    /** Every '&' starts "&name;", "&#digits;" or "&#xhexdigits;". */
+    /** Every '&' starts "&name;", "&#digits;" or "&#xhexdigits;". One pass over the bytes: the
+        text's characters are found by walking its UTF-8, so searching again from each '&' by
+        index would take minutes for a state at the size bound made of references. */
     static bool hasOnlyWellFormedReferences (const juce::String& document)
     {
-        for (auto ampersand = document.indexOfChar ('&'); ampersand >= 0; ampersand = document.indexOfChar (ampersand + 1, '&'))
+        const auto isDigit = [] (char c)
+        { return c >= '0' && c <= '9'; };
+        const auto isHexDigit = [isDigit] (char c)
+        { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+        const auto isNameCharacter = [isDigit] (char c)
+        { return isDigit (c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c == '.' || c == '-'; };
+
+        for (const auto* p = document.toRawUTF8(); *p != 0; ++p)
         {
-            const auto semicolon = document.indexOfChar (ampersand + 1, ';');
-            if (semicolon < 0)
+            if (*p != '&')
+                continue;
+
+            const auto* name = p + 1;
+            const auto* end = name;
+            while (*end != 0 && *end != ';')
+                ++end;
+
+            if (*end == 0)
                 return false;
 
-            const auto name = document.substring (ampersand + 1, semicolon);
-            const auto hex = name.startsWithIgnoreCase ("#x");
-            const auto digits = hex ? name.substring (2) : name.startsWithChar ('#') ? name.substring (1)
-                                                                                     : juce::String();
-            const auto wellFormed = name.startsWithChar ('#')
-                                        ? digits.isNotEmpty() && digits.containsOnly (hex ? "0123456789abcdefABCDEF" : "0123456789")
-                                        : name.isNotEmpty() && name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_:.-");
-            if (!wellFormed)
+            const auto numeric = *name == '#';
+            const auto hex = numeric && (name[1] == 'x' || name[1] == 'X');
+            const auto* first = numeric ? name + (hex ? 2 : 1) : name;
+
+            if (first == end)
                 return false;
+
+            for (const auto* c = first; c != end; ++c)
+                if (!(numeric ? (hex ? isHexDigit (*c) : isDigit (*c)) : isNameCharacter (*c)))
+                    return false;
+
+            p = end;
         }
         return true;
     }
