@@ -195,13 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto takesProgram = holdsProgram && programType < 2 && programNumber == 0;
     const std::string text (textBytes.data(), static_cast<size_t> (std::find (textBytes.begin(), textBytes.end(), '\0') - textBytes.begin()));
     const auto blob = isCleanText (text) ? base64Decode (text) : std::vector<char>();
-    const auto isTree = [&blob]
-    {
-        // A name the framework's XML elements assert on is not one the processor may take.
-        const vantrel::fuzz::FrameworkAssertionTrap::Expected ownReading;
-        const auto tree = vantrel::fuzz::isParameterTree (blob.data(), static_cast<int> (blob.size()));
-        return tree && !ownReading.asserted();
-    }();
+    const auto isTree = vantrel::fuzz::isParameterTree (blob.data(), static_cast<int> (blob.size()));
     const auto processorTakes = processorTakesBlob (blob);
     const auto usableText = holdsText && textType == 0 && !claimsSize && isCleanText (text) && processorTakes;
 

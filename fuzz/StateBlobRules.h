@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FuzzChecks.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -70,7 +72,9 @@ inline bool isParameterTree (const void* data, int size)
         }
     }
 
-    // ... and text between tags, which a tree cannot hold.
+    // ... and text between tags, which a tree cannot hold; nor may a name the framework's XML
+    // elements assert on (the reader takes more than they do), which the processor refuses.
+    const FrameworkAssertionTrap::Expected ownReading;
     const auto xml = juce::parseXML (document);
     const std::function<bool (const juce::XmlElement&)> hasText = [&] (const juce::XmlElement& e)
     {
@@ -79,7 +83,7 @@ inline bool isParameterTree (const void* data, int size)
                 return true;
         return false;
     };
-    return xml != nullptr && xml->getTagName().equalsIgnoreCase ("Parameters") && !hasText (*xml);
+    return xml != nullptr && !ownReading.asserted() && xml->getTagName().equalsIgnoreCase ("Parameters") && !hasText (*xml);
 }
 
 /** The preset index a blob the processor takes must leave: its "preset" attribute read as a
