@@ -242,8 +242,9 @@ private:
                 p += 4;
                 const auto close = p.indexOf (juce::CharPointer_ASCII ("-->"));
 
+                // Unclosed, the reader goes on reading right after its "<!--".
                 if (close < 0)
-                    return Chars (p.findTerminatingNull());
+                    return p;
 
                 p += close + 3;
             }
