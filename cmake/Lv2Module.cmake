@@ -138,12 +138,12 @@ if (BUILD_TESTING)
     find_program (VANTREL_LV2INFO lv2info REQUIRED)
     target_compile_definitions (Lv2HostTests PRIVATE VANTREL_LV2LS="${VANTREL_LV2LS}" VANTREL_LV2INFO="${VANTREL_LV2INFO}")
 
-    # The LV2 core specification as Debian installs it (lv2-dev, which liblilv-dev brings): the
+    # LV2's own core bundle as Debian installs it (lv2-dev, which liblilv-dev brings): the
     # plug-in classes a host knows come from there. And the Turtle step, tested on descriptions
     # of its own.
     find_path (VANTREL_LV2_CORE_BUNDLE lv2core.ttl PATHS /usr/lib/lv2/core.lv2 /usr/local/lib/lv2/core.lv2 NO_DEFAULT_PATH REQUIRED)
-    get_filename_component (specifications "${VANTREL_LV2_CORE_BUNDLE}" DIRECTORY)
-    target_compile_definitions (Lv2HostTests PRIVATE VANTREL_LV2_SPECIFICATIONS="${specifications}"
+    get_filename_component (systemBundles "${VANTREL_LV2_CORE_BUNDLE}" DIRECTORY)
+    target_compile_definitions (Lv2HostTests PRIVATE VANTREL_LV2_SYSTEM_BUNDLES="${systemBundles}"
         VANTREL_LV2_TURTLE_TOOL="$<TARGET_FILE:vantrel-lv2-turtle>")
 
     # Counts allocations and locks in the run callback: replaces the allocator and the mutex

@@ -182,9 +182,9 @@ TEST_F (Lv2Description, IsAUtilityPluginUnderItsLicence)
     EXPECT_TRUE (lilv_world_ask (world.get(), lilv_plugin_get_uri (plugin()), world.uri (LILV_NS_RDF "type"), world.uri (LV2_CORE__UtilityPlugin)));
 
     {
-        // As a host with the LV2 specifications installed sees it: the classes come from there.
+        // As a host with LV2's own bundles installed sees it: the classes come from there.
         auto* hostWorld = lilv_world_new();
-        auto* path = lilv_new_string (hostWorld, (bundleParent() + ":" VANTREL_LV2_SPECIFICATIONS).c_str());
+        auto* path = lilv_new_string (hostWorld, (bundleParent() + ":" VANTREL_LV2_SYSTEM_BUNDLES).c_str());
         lilv_world_set_option (hostWorld, LILV_OPTION_LV2_PATH, path);
         lilv_node_free (path);
         lilv_world_load_all (hostWorld);

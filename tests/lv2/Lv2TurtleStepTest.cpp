@@ -116,11 +116,11 @@ protected:
         return std::system (command.c_str());
     }
 
-    /** The finished bundle as a host with the LV2 specifications sees it. */
+    /** The finished bundle as a host with LV2's own bundles sees it. */
     const LilvPlugin* load()
     {
         world = lilv_world_new();
-        auto* path = lilv_new_string (world, (bundle.parent_path().string() + ":" VANTREL_LV2_SPECIFICATIONS).c_str());
+        auto* path = lilv_new_string (world, (bundle.parent_path().string() + ":" VANTREL_LV2_SYSTEM_BUNDLES).c_str());
         lilv_world_set_option (world, LILV_OPTION_LV2_PATH, path);
         lilv_node_free (path);
         lilv_world_load_all (world);
