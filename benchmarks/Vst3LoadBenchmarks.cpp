@@ -1,3 +1,4 @@
+#include "vst3/helpers/PieceStream.h"
 #include "vst3/helpers/PluginInstance.h"
 #include "vst3/helpers/Vst3Module.h"
 
@@ -7,11 +8,7 @@
 
 #include <nivra/StateRestore.h>
 
-#include <pluginterfaces/base/ibstream.h>
-
-#include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -57,56 +54,6 @@ std::vector<char> stateAtTheBound()
     bytes.push_back (0);
     return bytes;
 }
-
-/** A host's stream handing out at most pieceSize bytes per read, as slow hosts do. */
-class PieceStream final : public Steinberg::IBStream
-{
-public:
-    PieceStream (const std::vector<char>& contentsIn, size_t pieceSizeIn)
-        : contents (contentsIn)
-        , pieceSize (pieceSizeIn)
-    {
-    }
-    virtual ~PieceStream() = default;
-
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
-    Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override
-    {
-        const auto count = std::min ({static_cast<size_t> (std::max (numBytes, 0)), pieceSize, contents.size() - position});
-        std::memcpy (buffer, contents.data() + position, count);
-        position += count;
-        *numBytesRead = static_cast<Steinberg::int32> (count);
-        return Steinberg::kResultOk;
-    }
-
-    Steinberg::tresult PLUGIN_API write (void*, Steinberg::int32, Steinberg::int32*) override { return Steinberg::kResultFalse; }
-
-    Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32, Steinberg::int64* result) override
-    {
-        position = static_cast<size_t> (pos);
-        if (result != nullptr)
-            *result = pos;
-        return Steinberg::kResultTrue;
-    }
-
-    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override
-    {
-        *pos = static_cast<Steinberg::int64> (position);
-        return Steinberg::kResultTrue;
-    }
-
-private:
-    const std::vector<char>& contents;
-    const size_t pieceSize;
-    size_t position = 0;
-};
 
 // The largest state a host may hand the module, in 4 KiB reads and in 1-byte reads.
 void Vst3StateAtTheBound (benchmark::State& state)

@@ -6,9 +6,9 @@
 
 #include "FuzzSupport.h"
 #include "StateBlobRules.h"
+#include "Vst3FuzzSupport.h"
 
 #include <helpers/RealtimeCounters.h>
-#include <vst3/helpers/PluginInstance.h>
 
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/vstspeaker.h>
@@ -25,15 +25,13 @@ using namespace Steinberg;
 
 namespace
 {
+using vantrel::fuzz::freshState;
+using vantrel::fuzz::module;
+
 constexpr Vst::ParamID delayParameterId = 0x190CE9B8;
 constexpr Vst::ParamID bypassParameterId = 0x62797073;
 constexpr double rates[] {8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0};
 constexpr size_t maxQueues = 6, maxPoints = 8, maxBlocks = 24;
-
-Vst3Module& module()
-{
-    return Vst3Module::built();
-}
 
 /** The input, read from the front; zeros once it runs out. */
 class Reader
@@ -228,30 +226,11 @@ PluginInstance& instance()
     return plugin;
 }
 
-const std::vector<char>& freshState()
-{
-    static const std::vector<char> state = []
-    {
-        PluginInstance fresh {module()};
-        vantrel::fuzz::check (fresh.isReady(), "an instance is set up");
-        return fresh.saveState();
-    }();
-    return state;
-}
-
 void warmUp()
 {
     vantrel::fuzz::check (module().isLoaded(), "the VST3 module loads");
 
-    // The counters must see what the module does on this thread, or their silence proves nothing.
-    {
-        const realtime_counters::Watch watch;
-        std::vector<int> allocated (3);
-        std::mutex mutex;
-        mutex.lock();
-        mutex.unlock();
-        vantrel::fuzz::check (realtime_counters::allocations > 0 && realtime_counters::locks > 0, "the realtime counters count");
-    }
+    vantrel::fuzz::check (realtime_counters::countsOnThisThread(), "the realtime counters count");
 
     freshState();
     instance();

@@ -8,18 +8,15 @@
 
 #include "FuzzSupport.h"
 #include "StateBlobRules.h"
+#include "Vst3FuzzSupport.h"
 
-#include <vst3/helpers/PluginInstance.h>
-
-#include <pluginterfaces/base/ibstream.h>
+#include <vst3/helpers/PieceStream.h>
 
 #include <nivra/StateRestore.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -27,13 +24,11 @@ using namespace Steinberg;
 
 namespace
 {
+using vantrel::fuzz::freshState;
+using vantrel::fuzz::module;
+
 constexpr Vst::ParamID delayParameterId = 0x190CE9B8;
 constexpr Vst::ParamID bypassParameterId = 0x62797073;
-
-Vst3Module& module()
-{
-    return Vst3Module::built();
-}
 
 /** The processor's blob at the start of a saved state: the envelope's header, text and zero. */
 std::vector<char> processorBlobOf (const std::vector<char>& state)
@@ -69,85 +64,6 @@ const std::vector<char>& startingState()
     return state;
 }
 
-/** A host's stream that hands out at most pieceSize bytes per read, of contents padded with
-    spaces to a length of its own, and counts what it handed out. */
-class PieceStream final : public IBStream
-{
-public:
-    PieceStream (const std::vector<char>& contentsIn, size_t lengthIn, int32 pieceSizeIn)
-        : contents (contentsIn)
-        , length (lengthIn)
-        , pieceSize (pieceSizeIn)
-    {
-    }
-    virtual ~PieceStream() = default;
-
-    tresult PLUGIN_API queryInterface (const TUID queriedId, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (queriedId, IBStream::iid) || FUnknownPrivate::iidEqual (queriedId, FUnknown::iid))
-        {
-            addRef();
-            *obj = static_cast<IBStream*> (this);
-            return kResultOk;
-        }
-
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return ++refCount; }
-    uint32 PLUGIN_API release() override { return --refCount; }
-
-    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
-    {
-        const auto count = std::min ({static_cast<size_t> (std::max (numBytes, 0)), static_cast<size_t> (pieceSize), length - position});
-
-        auto* bytes = static_cast<char*> (buffer);
-        const auto fromContents = position < contents.size() ? std::min (count, contents.size() - position) : 0;
-
-        if (fromContents > 0)
-            std::memcpy (bytes, contents.data() + position, fromContents);
-
-        if (count > fromContents)
-            std::memset (bytes + fromContents, ' ', count - fromContents);
-
-        position += count;
-        handedOut += count;
-
-        if (numBytesRead != nullptr)
-            *numBytesRead = static_cast<int32> (count);
-
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API write (void*, int32, int32*) override { return kResultFalse; }
-
-    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-    {
-        if (mode != kIBSeekSet || pos < 0 || static_cast<size_t> (pos) > length)
-            return kResultFalse;
-
-        position = static_cast<size_t> (pos);
-        if (result != nullptr)
-            *result = pos;
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API tell (int64* pos) override
-    {
-        *pos = static_cast<int64> (position);
-        return kResultTrue;
-    }
-
-    size_t handedOut = 0;
-
-private:
-    std::atomic<uint32> refCount {1};
-    const std::vector<char>& contents;
-    const size_t length;
-    const int32 pieceSize;
-    size_t position = 0;
-};
-
 /** The instances live for the whole run, as in a host with a project open: each input starts
     them from a state of their own. An instance made and torn down per input is slow, and its
     teardown takes the framework's message manager lock, whose own race ASan reports now and
@@ -160,23 +76,12 @@ PluginInstance& instance (size_t which)
     return plugins[which];
 }
 
-const std::vector<char>& defaultState()
-{
-    static const std::vector<char> state = []
-    {
-        PluginInstance fresh {module()};
-        vantrel::fuzz::check (fresh.isReady(), "an instance is set up");
-        return fresh.saveState();
-    }();
-    return state;
-}
-
 void warmUp()
 {
     vantrel::fuzz::check (module().isLoaded(), "the VST3 module loads");
     startingState();
 
-    defaultState();
+    freshState();
     instance (0);
 }
 } // namespace
@@ -235,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     {
         auto& slow = instance (1);
         check (slow.loadState (startingState()) == kResultTrue, "the starting state loads");
-        PieceStream stream (input, input.size(), 1);
+        PieceStream stream (input, 1);
         check (slow.component().setState (&stream) == result, "a state read a byte at a time gets the same answer");
         check (slow.saveState() == after, "a state read a byte at a time restores the same");
     }
@@ -244,14 +149,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     {
         auto& huge = instance (2);
         check (huge.loadState (startingState()) == kResultTrue, "the starting state loads");
-        PieceStream stream (input, nivra::maximumStateBytes + 1 + input.size(), 65536);
+        PieceStream stream (input, 65536);
+        stream.paddedTo (nivra::maximumStateBytes + 1 + input.size());
         check (huge.component().setState (&stream) == kResultFalse, "a state past the bound is refused");
-        check (stream.handedOut <= nivra::maximumStateBytes + 1, "no more than the bound is read");
+        check (stream.getHandedOut() <= nivra::maximumStateBytes + 1, "no more than the bound is read");
         check (huge.saveState() == before, "a state past the bound changes nothing");
     }
 
     auto& fresh = instance (3);
-    check (fresh.loadState (defaultState()) == kResultTrue, "a new instance's state loads");
+    check (fresh.loadState (freshState()) == kResultTrue, "a new instance's state loads");
     check (fresh.loadState (after) == kResultTrue, "a saved state loads");
     check (fresh.saveState() == after, "a saved state restores to the same bytes");
 

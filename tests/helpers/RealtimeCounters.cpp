@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <dlfcn.h>
 #include <iterator>
+#include <mutex>
 #include <pthread.h>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VANTREL_SANITIZER_OWNS_ALLOCATOR 1
@@ -65,6 +67,16 @@ Watch::Watch() noexcept
 }
 
 Watch::~Watch() noexcept { watching = false; }
+
+bool countsOnThisThread()
+{
+    const Watch watch;
+    std::vector<int> allocated (3);
+    std::mutex mutex;
+    mutex.lock();
+    mutex.unlock();
+    return allocations > 0 && locks > 0;
+}
 } // namespace realtime_counters
 
 using realtime_counters::noteAllocation;

@@ -20,4 +20,8 @@ struct Watch
     Watch (const Watch&) = delete;
     Watch& operator= (const Watch&) = delete;
 };
+
+/** Allocates and locks a mutex while watching: whether the counts on this thread see both.
+    Without it, a count of zero elsewhere proves nothing. */
+bool countsOnThisThread();
 } // namespace realtime_counters

@@ -1,12 +1,11 @@
+#include "helpers/PieceStream.h"
 #include "helpers/StateBytes.h"
 #include "helpers/Vst3Fixtures.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <pluginterfaces/base/ibstream.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -15,96 +14,6 @@ using namespace Steinberg::Vst;
 
 namespace
 {
-/** A host stream that hands out at most `piece` bytes per read, answers `failStatus` with
-    nothing once `failAfter` bytes have been read, and cannot tell its size. */
-class FaultyStream final : public IBStream
-{
-public:
-    FaultyStream (std::vector<char> contents, size_t pieceIn, size_t failAfterIn, tresult failStatusIn)
-        : bytes (std::move (contents))
-        , piece (pieceIn)
-        , failAfter (failAfterIn)
-        , failStatus (failStatusIn)
-    {
-    }
-    virtual ~FaultyStream() = default;
-
-    tresult PLUGIN_API queryInterface (const TUID queriedId, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (queriedId, IBStream::iid) || FUnknownPrivate::iidEqual (queriedId, FUnknown::iid))
-        {
-            addRef();
-            *obj = static_cast<IBStream*> (this);
-            return kResultOk;
-        }
-
-        *obj = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return ++refCount; }
-
-    uint32 PLUGIN_API release() override
-    {
-        const auto remaining = --refCount;
-
-        if (remaining == 0)
-            delete this;
-
-        return remaining;
-    }
-
-    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
-    {
-        if (position >= failAfter)
-        {
-            if (numBytesRead != nullptr)
-                *numBytesRead = 0;
-
-            return failStatus;
-        }
-
-        const auto count = std::min ({static_cast<size_t> (numBytes), piece, bytes.size() - position, failAfter - position});
-        std::memcpy (buffer, bytes.data() + position, count);
-        position += count;
-
-        if (numBytesRead != nullptr)
-            *numBytesRead = static_cast<int32> (count);
-
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API write (void*, int32, int32*) override { return kResultFalse; }
-
-    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-    {
-        const auto base = mode == kIBSeekSet ? 0 : (mode == kIBSeekCur ? static_cast<int64> (position) : static_cast<int64> (bytes.size()));
-
-        if (base + pos < 0 || base + pos > static_cast<int64> (bytes.size()))
-            return kResultFalse;
-
-        position = static_cast<size_t> (base + pos);
-
-        if (result != nullptr)
-            *result = base + pos;
-
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API tell (int64* pos) override
-    {
-        *pos = static_cast<int64> (position);
-        return kResultTrue;
-    }
-
-private:
-    std::atomic<uint32> refCount {1};
-    std::vector<char> bytes;
-    size_t piece, failAfter;
-    tresult failStatus;
-    size_t position = 0;
-};
-
 /** What a state holds, read back through getState as a host would store it. */
 struct Snapshot
 {
@@ -317,7 +226,10 @@ INSTANTIATE_TEST_SUITE_P (
 // A stream that reports an error part way must not hand on the part it delivered.
 TEST_P (FaultyStreamTest, IsRefusedAndChangesNothing)
 {
-    IPtr<IBStream> stream = owned (static_cast<IBStream*> (new FaultyStream (donor.whole(), 7, GetParam().failAfter (donor), GetParam().failStatus)));
+    const auto whole = donor.whole();
+    auto* faulty = new PieceStream (whole, 7);
+    faulty->failingAfter (GetParam().failAfter (donor), GetParam().failStatus);
+    IPtr<IBStream> stream = owned (static_cast<IBStream*> (faulty));
 
     EXPECT_EQ (loadThrough (*stream), kResultFalse);
     EXPECT_EQ (snapshot(), before);
@@ -340,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P (
 // or in small pieces.
 TEST_P (ValidStateTest, RestoresTheDelayThePresetAndTheBypass)
 {
-    IPtr<IBStream> stream = owned (static_cast<IBStream*> (new FaultyStream (donor.whole(), GetParam(), std::numeric_limits<size_t>::max(), kResultFalse)));
+    const auto whole = donor.whole();
+    IPtr<IBStream> stream = owned (static_cast<IBStream*> (new PieceStream (whole, GetParam())));
 
     ASSERT_EQ (loadThrough (*stream), kResultTrue);
     EXPECT_EQ (snapshot(), donorContents);

@@ -1,11 +1,9 @@
+#include "helpers/PieceStream.h"
 #include "helpers/StateBytes.h"
 #include "helpers/Vst3Fixtures.h"
 
-#include <pluginterfaces/base/ibstream.h>
-
 #include <nivra/StateRestore.h>
 
-#include <algorithm>
 #include <string>
 
 using namespace Steinberg;
@@ -13,69 +11,6 @@ using namespace Steinberg::Vst;
 
 namespace
 {
-/** A host stream of a state followed by spaces without end, counting the bytes it hands out. */
-class EndlessStream final : public IBStream
-{
-public:
-    explicit EndlessStream (std::vector<char> startIn)
-        : start (std::move (startIn))
-    {
-    }
-    virtual ~EndlessStream() = default;
-
-    tresult PLUGIN_API queryInterface (const TUID queriedId, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (queriedId, IBStream::iid) || FUnknownPrivate::iidEqual (queriedId, FUnknown::iid))
-        {
-            addRef();
-            *obj = static_cast<IBStream*> (this);
-            return kResultOk;
-        }
-
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
-    {
-        const auto count = static_cast<size_t> (std::max (numBytes, 0));
-
-        for (size_t i = 0; i < count; ++i, ++position)
-            static_cast<char*> (buffer)[i] = position < start.size() ? start[position] : ' ';
-
-        handedOut += count;
-        *numBytesRead = static_cast<int32> (count);
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API write (void*, int32, int32*) override { return kResultFalse; }
-
-    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-    {
-        if (mode != kIBSeekSet || pos < 0)
-            return kResultFalse;
-
-        position = static_cast<size_t> (pos);
-        if (result != nullptr)
-            *result = pos;
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API tell (int64* pos) override
-    {
-        *pos = static_cast<int64> (position);
-        return kResultTrue;
-    }
-
-    size_t handedOut = 0;
-
-private:
-    std::vector<char> start;
-    size_t position = 0;
-};
-
 struct ResultCase
 {
     std::string what;
@@ -155,11 +90,13 @@ TEST_F (StateResultTest, AnswersWhetherTheStateTook)
 TEST_F (StateResultTest, StatePastTheBoundIsRefusedReadingNoFurther)
 {
     const auto before = settle();
-    EndlessStream stream (plugin->saveState());
+    const auto saved = plugin->saveState();
+    PieceStream stream (saved);
+    stream.paddedTo (PieceStream::unlimited);
 
     EXPECT_EQ (plugin->component().setState (&stream), kResultFalse);
-    EXPECT_LE (stream.handedOut, nivra::maximumStateBytes + 1);
-    EXPECT_GT (stream.handedOut, nivra::maximumStateBytes);
+    EXPECT_LE (stream.getHandedOut(), nivra::maximumStateBytes + 1);
+    EXPECT_GT (stream.getHandedOut(), nivra::maximumStateBytes);
     EXPECT_EQ (plugin->saveState(), before);
 }
 
