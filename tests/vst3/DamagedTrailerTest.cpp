@@ -227,9 +227,8 @@ INSTANTIATE_TEST_SUITE_P (
 TEST_P (FaultyStreamTest, IsRefusedAndChangesNothing)
 {
     const auto whole = donor.whole();
-    auto* faulty = new PieceStream (whole, 7);
-    faulty->failingAfter (GetParam().failAfter (donor), GetParam().failStatus);
-    IPtr<IBStream> stream = owned (static_cast<IBStream*> (faulty));
+    const auto stream = owned (new PieceStream (whole, 7));
+    stream->failingAfter (GetParam().failAfter (donor), GetParam().failStatus);
 
     EXPECT_EQ (loadThrough (*stream), kResultFalse);
     EXPECT_EQ (snapshot(), before);
@@ -253,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P (
 TEST_P (ValidStateTest, RestoresTheDelayThePresetAndTheBypass)
 {
     const auto whole = donor.whole();
-    IPtr<IBStream> stream = owned (static_cast<IBStream*> (new PieceStream (whole, GetParam())));
+    const auto stream = owned (new PieceStream (whole, GetParam()));
 
     ASSERT_EQ (loadThrough (*stream), kResultTrue);
     EXPECT_EQ (snapshot(), donorContents);
