@@ -229,7 +229,6 @@ PluginInstance& instance()
 void warmUp()
 {
     vantrel::fuzz::check (module().isLoaded(), "the VST3 module loads");
-
     vantrel::fuzz::check (realtime_counters::countsOnThisThread(), "the realtime counters count");
 
     freshState();
