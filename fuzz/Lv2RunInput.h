@@ -27,24 +27,27 @@ public:
     Value take()
     {
         Value value {};
-        const auto count = std::min (sizeof (Value), size - std::min (position, size));
-        if (count > 0)
-            std::memcpy (&value, data + position, count);
-        position += sizeof (Value);
+        read (&value, sizeof (Value));
         return value;
     }
 
     lv2_test::Bytes bytes (size_t count)
     {
         lv2_test::Bytes out (count, 0);
-        const auto available = std::min (count, size - std::min (position, size));
-        if (available > 0)
-            std::memcpy (out.data(), data + position, available);
-        position += count;
+        read (out.data(), count);
         return out;
     }
 
 private:
+    /** The next count bytes into destination, as many as are left; the rest stays zero. */
+    void read (void* destination, size_t count)
+    {
+        const auto available = std::min (count, size - std::min (position, size));
+        if (available > 0)
+            std::memcpy (destination, data + position, available);
+        position += count;
+    }
+
     const uint8_t* data;
     size_t size, position = 0;
 };

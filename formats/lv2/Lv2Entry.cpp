@@ -246,6 +246,7 @@ public:
 
     juce::AudioProcessor& getProcessor() noexcept { return processor; }
     const LV2_URID_Map& getMap() const noexcept { return hostMap; }
+    const vantrel::lv2::NumberUrids& getNumberUrids() const noexcept { return patchUrids; }
 
     /** Any thread: the next block tells the host every property's value, as after a restore,
         which a host's view of them may no longer match. */
@@ -547,7 +548,7 @@ LV2_State_Status restoreState (LV2_Handle handle, LV2_State_Retrieve_Function re
     Plugin::applyHostValues (instance.getMailbox());
 
     // Ours, not the binding's (see Lv2State.h); the binding's restore holds nothing else.
-    const auto status = vantrel::lv2::restoreState (instance.getProcessor(), instance.getMap(), retrieve, state);
+    const auto status = vantrel::lv2::restoreState (instance.getProcessor(), instance.getMap(), instance.getNumberUrids(), retrieve, state);
 
     if (status == LV2_STATE_SUCCESS)
         instance.announceValues();

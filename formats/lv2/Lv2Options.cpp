@@ -1,6 +1,5 @@
 #include "Lv2Options.h"
 
-#include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 
 #include <algorithm>
@@ -10,7 +9,7 @@
 
 namespace vantrel::lv2
 {
-std::optional<int64_t> readWholeNumber (const LV2_URID_Map& map, uint32_t type, uint32_t size, const void* value)
+std::optional<int64_t> readWholeNumber (const NumberUrids& urids, uint32_t type, uint32_t size, const void* value)
 {
     if (value == nullptr || type == 0)
         return {};
@@ -44,17 +43,17 @@ std::optional<int64_t> readWholeNumber (const LV2_URID_Map& map, uint32_t type, 
         return static_cast<int64_t> (number);
     };
 
-    if (type == map.map (map.handle, LV2_ATOM__Int) || type == map.map (map.handle, LV2_ATOM__Long))
+    if (type == urids.atomInt || type == urids.atomLong)
         return integer();
 
-    if (type == map.map (map.handle, LV2_ATOM__Float) && size == sizeof (float))
+    if (type == urids.atomFloat && size == sizeof (float))
     {
         float number = 0.0f;
         std::memcpy (&number, value, sizeof (number));
         return real (number);
     }
 
-    if (type == map.map (map.handle, LV2_ATOM__Double) && size == sizeof (double))
+    if (type == urids.atomDouble && size == sizeof (double))
     {
         double number = 0.0;
         std::memcpy (&number, value, sizeof (number));
@@ -84,13 +83,14 @@ FrameworkFeatures::FrameworkFeatures (const LV2_Feature* const* hostFeatures)
     if (map == nullptr)
         return;
 
+    const NumberUrids numbers (*map);
     const auto maxBlockKey = map->map (map->handle, LV2_BUF_SIZE__maxBlockLength);
     const auto* optionsFeature = findFeature (hostFeatures, LV2_OPTIONS__options);
     const auto* hostOptions = optionsFeature != nullptr ? static_cast<const LV2_Options_Option*> (optionsFeature->data) : nullptr;
 
     // Ours first, where the binding looks; then the host's, up to its terminator (a zero key or
     // value: the binding stops at the latter, so a copy holds neither before the end).
-    options.push_back ({LV2_OPTIONS_INSTANCE, 0, maxBlockKey, sizeof (int32_t), map->map (map->handle, LV2_ATOM__Int), &maxBlock});
+    options.push_back ({LV2_OPTIONS_INSTANCE, 0, maxBlockKey, sizeof (int32_t), numbers.atomInt, &maxBlock});
     std::optional<int64_t> hostMax;
 
     for (const auto* option = hostOptions; option != nullptr && option->key != 0 && option->value != nullptr; ++option)
@@ -98,7 +98,7 @@ FrameworkFeatures::FrameworkFeatures (const LV2_Feature* const* hostFeatures)
         if (option->key != maxBlockKey)
             options.push_back (*option);
         else if (!hostMax.has_value() || *hostMax < 1)
-            hostMax = readWholeNumber (*map, option->type, option->size, option->value);
+            hostMax = readWholeNumber (numbers, option->type, option->size, option->value);
     }
 
     options.push_back ({LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr});

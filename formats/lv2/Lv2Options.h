@@ -5,6 +5,8 @@
 // whatever the label says, and some send none at all. No option is needed to run (longer
 // blocks are processed in pieces), so none of them can refuse an instance.
 
+#include "Lv2PatchUrids.h"
+
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
@@ -18,7 +20,7 @@ namespace vantrel::lv2
 /** A whole number held in a value of the given atom type and size: atom:Int and atom:Long of 4
     or 8 bytes either way, atom:Float and atom:Double of their own sizes (whole or not, rounded
     towards zero), nothing for any other type or size or a value that is not finite. */
-std::optional<int64_t> readWholeNumber (const LV2_URID_Map& map, uint32_t type, uint32_t size, const void* value);
+std::optional<int64_t> readWholeNumber (const NumberUrids& urids, uint32_t type, uint32_t size, const void* value);
 
 /**
     The features handed to the framework binding's instantiate, which refuses an instance

@@ -76,15 +76,13 @@ std::optional<std::vector<char>> decodeStateText (const char* text, size_t size)
     return bytes;
 }
 
-LV2_State_Status restoreState (juce::AudioProcessor& processor, const LV2_URID_Map& map, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
+LV2_State_Status restoreState (juce::AudioProcessor& processor, const LV2_URID_Map& map, const NumberUrids& numbers, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
 {
     if (retrieve == nullptr)
         return LV2_STATE_ERR_UNKNOWN;
 
     const auto urid = [&map] (const std::string& uri)
     { return map.map (map.handle, uri.c_str()); };
-    const auto atomInt = urid (LV2_ATOM__Int);
-    const auto atomLong = urid (LV2_ATOM__Long);
 
     size_t size = 0;
     uint32_t type = 0;
@@ -92,9 +90,9 @@ LV2_State_Status restoreState (juce::AudioProcessor& processor, const LV2_URID_M
 
     // A preset the bundle describes names a program. One of another type or out of range is
     // not one of ours: the state text decides, as in the binding.
-    if (const auto* program = retrieve (handle, urid (keyFor ("Program")), &size, &type, &flags); program != nullptr && (type == atomInt || type == atomLong))
+    if (const auto* program = retrieve (handle, urid (keyFor ("Program")), &size, &type, &flags); program != nullptr && (type == numbers.atomInt || type == numbers.atomLong))
     {
-        const auto index = readWholeNumber (map, type, static_cast<uint32_t> (std::min<size_t> (size, UINT32_MAX)), program);
+        const auto index = readWholeNumber (numbers, type, static_cast<uint32_t> (std::min<size_t> (size, UINT32_MAX)), program);
 
         if (index.has_value() && *index >= 0 && *index < processor.getNumPrograms())
         {

@@ -6,6 +6,8 @@
 // could not use. This reads what every version of the module saved, bounded, and reports
 // whether the state took.
 
+#include "Lv2PatchUrids.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <lv2/state/state.h>
@@ -31,7 +33,7 @@ std::optional<std::vector<char>> decodeStateText (const char* text, size_t size)
     Restores what a host retrieves into the processor: the binding's program number when it
     holds one the processor has (presets in the bundle's Turtle are saved so), otherwise its
     state text. Returns LV2_STATE_SUCCESS only when the state took; on any other status
-    nothing has changed.
+    nothing has changed. The number types are the instance's, mapped in the same map.
 */
-LV2_State_Status restoreState (juce::AudioProcessor& processor, const LV2_URID_Map& map, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+LV2_State_Status restoreState (juce::AudioProcessor& processor, const LV2_URID_Map& map, const NumberUrids& numbers, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 } // namespace vantrel::lv2

@@ -79,6 +79,16 @@ Bytes setTo (const AtomUrids& u, uint32_t type, Bytes body, std::optional<uint32
 
 Bytes objectOf (const AtomUrids& u, uint32_t type, Bytes body) { return one (u, Atom {type, std::move (body), {}}); }
 
+/** A body that reads as a vector of one float and as a tuple of one: a size of 4, atom:Float, 350. */
+Bytes sizeTypeAndFloat (const AtomUrids& u)
+{
+    Bytes bytes = bytesOf (uint32_t {4});
+    const auto type = bytesOf (u.atomFloat), value = bytesOf (350.0f);
+    bytes.insert (bytes.end(), type.begin(), type.end());
+    bytes.insert (bytes.end(), value.begin(), value.end());
+    return bytes;
+}
+
 constexpr uint32_t neverMapped = 999999;
 
 const InputCase malformed[] = {
@@ -119,11 +129,9 @@ const InputCase malformed[] = {
     {"ValueChunk", [] (const AtomUrids& u)
      { return setTo (u, u.chunk, bytesOf (350.0f)); }},
     {"ValueVector", [] (const AtomUrids& u)
-     { return setTo (u, u.vector, [&u]
-                     { Bytes b = bytesOf (uint32_t {4}); auto t = bytesOf (u.atomFloat), v = bytesOf (350.0f); b.insert (b.end(), t.begin(), t.end()); b.insert (b.end(), v.begin(), v.end()); return b; }()); }},
+     { return setTo (u, u.vector, sizeTypeAndFloat (u)); }},
     {"ValueTuple", [] (const AtomUrids& u)
-     { return setTo (u, u.tuple, [&u]
-                     { Bytes b = bytesOf (uint32_t {4}); auto t = bytesOf (u.atomFloat), v = bytesOf (350.0f); b.insert (b.end(), t.begin(), t.end()); b.insert (b.end(), v.begin(), v.end()); return b; }()); }},
+     { return setTo (u, u.tuple, sizeTypeAndFloat (u)); }},
     {"ValueObject", [] (const AtomUrids& u)
      { return setTo (u, u.object, objectBody (u.atomFloat, {})); }},
     {"ValueTypeNeverMapped", [] (const AtomUrids& u)

@@ -31,15 +31,6 @@ struct Property
     Atom value;
 };
 
-/** The URIDs tests build messages from, mapped in the world's map. */
-struct AtomUrids
-{
-    explicit AtomUrids (UridMap& map);
-
-    uint32_t sequence, frameTime, beatTime, chunk, object, blank, urid, atomFloat, atomDouble, atomInt, atomLong, atomBool, string,
-        vector, tuple, patchSet, patchGet, patchSubject, patchProperty, patchValue, plugin, delay;
-};
-
 Bytes bytesOf (const void* data, size_t size);
 template <typename Value>
 Bytes bytesOf (const Value& value)

@@ -21,7 +21,7 @@ void Instance::runWithInput (uint32_t frames, const std::vector<uint8_t>& sequen
     {
         auto* out = reinterpret_cast<LV2_Atom*> (outputBuffer);
         out->size = outputRoom;
-        out->type = atomChunk;
+        out->type = atoms.chunk;
     }
 
     lilv_instance_run (instance, frames);
@@ -60,7 +60,7 @@ std::optional<std::vector<std::pair<std::string, float>>> Instance::patchSetsOut
     if (outputRoom < sizeof (LV2_Atom_Sequence))
         return std::nullopt;
     std::memcpy (&header, outputBuffer, sizeof (header));
-    if (header.type != atomSequence || header.size < sizeof (LV2_Atom_Sequence_Body) || header.size > outputRoom - sizeof (LV2_Atom))
+    if (header.type != atoms.sequence || header.size < sizeof (LV2_Atom_Sequence_Body) || header.size > outputRoom - sizeof (LV2_Atom))
         return std::nullopt;
 
     const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (outputBuffer);
@@ -73,13 +73,13 @@ std::optional<std::vector<std::pair<std::string, float>>> Instance::patchSetsOut
         const auto* body = reinterpret_cast<const uint8_t*> (event + 1);
         if (end - reinterpret_cast<const uint8_t*> (event) < static_cast<long> (sizeof (LV2_Atom_Event)) || event->body.size > static_cast<size_t> (end - body))
             return std::nullopt;
-        if (event->body.type != atomObject)
+        if (event->body.type != atoms.object)
             continue;
 
         const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
         if (object->atom.size < sizeof (LV2_Atom_Object_Body))
             return std::nullopt;
-        if (object->body.otype != patchSet)
+        if (object->body.otype != atoms.patchSet)
             continue;
 
         const LV2_Atom* subject = nullptr;
@@ -91,18 +91,18 @@ std::optional<std::vector<std::pair<std::string, float>>> Instance::patchSetsOut
             const auto* entryBytes = reinterpret_cast<const uint8_t*> (entry);
             if (objectEnd - entryBytes < static_cast<long> (sizeof (LV2_Atom_Property_Body)) || entry->value.size > static_cast<size_t> (objectEnd - entryBytes) - sizeof (LV2_Atom_Property_Body))
                 return std::nullopt;
-            if (entry->key == patchSubject && subject == nullptr)
+            if (entry->key == atoms.patchSubject && subject == nullptr)
                 subject = &entry->value;
-            else if (entry->key == patchProperty && property == nullptr)
+            else if (entry->key == atoms.patchProperty && property == nullptr)
                 property = &entry->value;
-            else if (entry->key == patchValue && value == nullptr)
+            else if (entry->key == atoms.patchValue && value == nullptr)
                 value = &entry->value;
         }
 
-        if (property == nullptr || property->type != atomUrid || property->size != sizeof (LV2_URID) || value == nullptr || value->type != atomFloat || value->size != sizeof (float))
+        if (property == nullptr || property->type != atoms.urid || property->size != sizeof (LV2_URID) || value == nullptr || value->type != atoms.atomFloat || value->size != sizeof (float))
             return std::nullopt;
         // A subject, if any, is the plug-in itself.
-        if (subject != nullptr && (subject->type != atomUrid || subject->size != sizeof (LV2_URID) || reinterpret_cast<const LV2_Atom_URID*> (subject)->body != pluginId))
+        if (subject != nullptr && (subject->type != atoms.urid || subject->size != sizeof (LV2_URID) || reinterpret_cast<const LV2_Atom_URID*> (subject)->body != atoms.plugin))
             return std::nullopt;
         subjectsNamed += subject != nullptr ? 1 : 0;
         const auto* uri = world.getUrids().unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);

@@ -5,7 +5,6 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
-#include <lv2/patch/patch.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -129,6 +128,7 @@ Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, uint
 Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, const HostSetup& setup, uint32_t bufferFrames)
     : world (worldIn)
     , maxBlock (maxBlockIn)
+    , atoms (worldIn.getUrids())
 {
     auto& urids = world.getUrids();
     const auto* plugin = world.getPlugin();
@@ -163,17 +163,6 @@ Instance::Instance (World& worldIn, double sampleRate, uint32_t maxBlockIn, cons
 
     forge = std::make_unique<LV2_Atom_Forge>();
     lv2_atom_forge_init (forge.get(), urids.getMap());
-    patchSet = urids.map (LV2_PATCH__Set);
-    pluginId = urids.map (pluginUri().c_str());
-    patchSubject = urids.map (LV2_PATCH__subject);
-    patchProperty = urids.map (LV2_PATCH__property);
-    patchValue = urids.map (LV2_PATCH__value);
-    delayParameter = urids.map (delayParameterUri().c_str());
-    atomChunk = urids.map (LV2_ATOM__Chunk);
-    atomSequence = urids.map (LV2_ATOM__Sequence);
-    atomObject = urids.map (LV2_ATOM__Object);
-    atomUrid = urids.map (LV2_ATOM__URID);
-    atomFloat = urids.map (LV2_ATOM__Float);
 
     instance = lilv_plugin_instantiate (plugin, sampleRate, features.data());
     if (instance == nullptr)
@@ -259,10 +248,10 @@ void Instance::run (uint32_t frames, std::optional<float> delayMs)
     {
         LV2_Atom_Forge_Frame object;
         lv2_atom_forge_frame_time (&f, 0);
-        lv2_atom_forge_object (&f, &object, 0, patchSet);
-        lv2_atom_forge_key (&f, patchProperty);
-        lv2_atom_forge_urid (&f, delayParameter);
-        lv2_atom_forge_key (&f, patchValue);
+        lv2_atom_forge_object (&f, &object, 0, atoms.patchSet);
+        lv2_atom_forge_key (&f, atoms.patchProperty);
+        lv2_atom_forge_urid (&f, atoms.delay);
+        lv2_atom_forge_key (&f, atoms.patchValue);
         lv2_atom_forge_float (&f, *delayMs);
         lv2_atom_forge_pop (&f, &object);
     }

@@ -77,6 +77,15 @@ std::string delayParameterUri();
 /** The folder LV2_PATH points at: the build folder's LV2 products. */
 std::string bundleParent();
 
+/** The URIDs tests and the host build and read messages with, mapped in the world's map. */
+struct AtomUrids
+{
+    explicit AtomUrids (UridMap& map);
+
+    uint32_t sequence, frameTime, beatTime, chunk, object, blank, urid, atomFloat, atomDouble, atomInt, atomLong, atomBool, string,
+        vector, tuple, patchSet, patchGet, patchSubject, patchProperty, patchValue, plugin, delay;
+};
+
 /** One option a host passes at instantiation: its key, its type and the bytes of its value. */
 struct HostOption
 {
@@ -193,6 +202,7 @@ public:
 private:
     World& world;
     const uint32_t maxBlock;
+    const AtomUrids atoms;
     LilvInstance* instance = nullptr;
     std::vector<std::unique_ptr<LV2_Feature>> featureStore;
     std::vector<const LV2_Feature*> features;
@@ -208,8 +218,6 @@ private:
     void* portBuffers[5] {};
     float latencyValue = -1.0f;
     std::unique_ptr<LV2_Atom_Forge> forge;
-    LV2_URID pluginId = 0, patchSet = 0, patchSubject = 0, patchProperty = 0, patchValue = 0, delayParameter = 0, atomChunk = 0, atomSequence = 0, atomObject = 0,
-             atomUrid = 0, atomFloat = 0;
     std::vector<float> controlValues;
 };
 

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace
@@ -30,7 +31,7 @@ struct Finisher
     std::string plugin, pluginClass, licence;
     SerdEnv* env = nullptr;
     SerdWriter* writer = nullptr;
-    std::string floatSubjects = "\n";
+    std::set<std::string> floatSubjects;
     bool sawPlugin = false, sawLicence = false;
 
     /** A node's full URI (a CURIE expanded), or its text for anything else. */
@@ -74,12 +75,12 @@ struct Finisher
         }
 
         if (p == rdfs + "range" && o == atomFloat)
-            floatSubjects += s + "\n";
+            floatSubjects.insert (s);
 
         // Written before a parameter's range, its literals would stay as they are, and the
         // description's test says so.
         const auto isRangeValue = p == lv2 + "default" || p == lv2 + "minimum" || p == lv2 + "maximum";
-        if (isRangeValue && object->type == SERD_LITERAL && text (datatype) == xsd + "integer" && floatSubjects.find ("\n" + s + "\n") != std::string::npos)
+        if (isRangeValue && object->type == SERD_LITERAL && text (datatype) == xsd + "integer" && floatSubjects.count (s) != 0)
         {
             const auto decimal = o + ".0";
             const auto decimalUri = xsd + "decimal";
