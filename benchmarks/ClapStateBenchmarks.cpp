@@ -34,10 +34,7 @@ struct PieceStream
 
 void measureLoad (benchmark::State& state, bool atTheBound)
 {
-    TestHost maker;
-    maker.createPlugin();
-    maker.flushDelay (250);
-    auto bytes = maker.saveState();
+    auto bytes = stateWithDelay (250);
     if (atTheBound)
         bytes.resize (nivra::maximumStateBytes, 0);
 

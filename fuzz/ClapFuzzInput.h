@@ -4,6 +4,7 @@
 // lists as a careless or hostile host hands them over.
 
 #include <abi/clap_abi.h>
+#include <clap/ClapTestHost.h>
 
 #include <array>
 #include <cmath>
@@ -68,8 +69,6 @@ private:
 class FuzzedEvents
 {
 public:
-    static constexpr clap_id delayParamId = 0x990CE9B8u;
-
     void read (FuzzInput& input)
     {
         const auto count = input.byte() % 24u;
@@ -100,7 +99,7 @@ private:
         // Times out of order and past the block too.
         const auto time = (shape & 0x40u) != 0 ? input.bytesOf<std::uint32_t>() : input.byte();
         const auto flags = (shape & 0x20u) != 0 ? input.bytesOf<std::uint32_t>() : 0u;
-        const auto id = input.byte() < 200 ? delayParamId : input.bytesOf<clap_id>();
+        const auto id = input.byte() < 200 ? clap_test::delayParamId : input.bytesOf<clap_id>();
 
         clap_event_param_value_t event {};
         event.header = {claimed, time, space, type, flags};

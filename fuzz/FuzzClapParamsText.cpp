@@ -53,7 +53,7 @@ void warmUp()
     TestHost host;
     host.createPlugin();
     std::string text;
-    valueToText (host, vantrel::fuzz::FuzzedEvents::delayParamId, 0.5, 32, text);
+    valueToText (host, delayParamId, 0.5, 32, text);
 }
 } // namespace
 
@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     {
         const auto kind = input.byte();
         const auto known = (kind & 0x70u) != 0x70u;
-        const auto id = known ? vantrel::fuzz::FuzzedEvents::delayParamId : input.bytesOf<clap_id>();
-        const auto isKnown = id == vantrel::fuzz::FuzzedEvents::delayParamId;
+        const auto id = known ? delayParamId : input.bytesOf<clap_id>();
+        const auto isKnown = id == delayParamId;
 
         if ((kind & 1u) == 0)
         {

@@ -140,15 +140,7 @@ struct Session
         clap_audio_buffer_t in {inPointers.data(), nullptr, numIn, 0, 0};
         clap_audio_buffer_t outBuffer {outPointers.data(), nullptr, numOut, 0, 0};
 
-        clap_process_t process {};
-        process.steady_time = -1;
-        process.frames_count = frames;
-        process.audio_inputs = &in;
-        process.audio_outputs = &outBuffer;
-        process.audio_inputs_count = 1;
-        process.audio_outputs_count = 1;
-        process.in_events = events.get();
-        process.out_events = out.get();
+        const auto process = makeProcess (frames, in, outBuffer, events.get(), out.get());
 
         clap_process_status status = CLAP_PROCESS_ERROR;
         // A hostile host also calls process() on an inactive plug-in, which must refuse it.

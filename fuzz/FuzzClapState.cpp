@@ -188,13 +188,13 @@ void warmUp()
     host.createPlugin();
     vantrel::fuzz::check (load (host, startingState()), "the starting state loads");
 }
+
 /** The processor's verdict on a blob, from this program's copy of it. */
 bool processorTakes (const std::vector<char>& blob)
 {
     static VantrelTest processor;
     return nivra::canRestoreState (processor, blob.data(), blob.size());
 }
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)

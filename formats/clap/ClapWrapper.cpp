@@ -168,15 +168,12 @@ bool ClapWrapper::activate (double sampleRate, uint32_t, uint32_t maxFrames)
     processor->setProcessingPrecision (juce::AudioProcessor::singlePrecision);
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
 
-    {
-        // The processor announces its latency in here; the host hears of it below, once.
-        const juce::ScopedValueSetter<bool> inside (activating, true);
-        processor->prepareToPlay (sampleRate, blockSize);
-        restartRequested = false;
-        active = true;
-        tellHostOfActivationLatency();
-    }
-
+    // The processor announces its latency in here, while still inactive; the host hears of it
+    // below, once.
+    processor->prepareToPlay (sampleRate, blockSize);
+    restartRequested = false;
+    active = true;
+    tellHostOfActivationLatency();
     return true;
 }
 
@@ -324,17 +321,15 @@ void ClapWrapper::onMainThread()
 void ClapWrapper::endDeferringHostCalls()
 {
     deferringHostCalls = false;
-
-    if (flushDeferred.exchange (false))
-        host.requestFlush();
-
     runPendingTasks();
 }
 
 void ClapWrapper::requestFlush()
 {
+    // request_flush() is thread-safe, so it goes to the host at once, except from inside a
+    // state call on the main thread, where it waits with the tasks.
     if (deferringHostCalls && host.isMainThread())
-        flushDeferred = true;
+        pendingTasks[static_cast<size_t> (Task::requestFlush)].fetch_add (1);
     else
         host.requestFlush();
 }
@@ -368,6 +363,10 @@ void ClapWrapper::run (Task task)
 
     switch (task)
     {
+        case Task::requestFlush:
+            host.requestFlush();
+            return;
+
         case Task::latencyChanged:
             announceLatency();
             return;
@@ -428,9 +427,9 @@ void ClapWrapper::tellHostOfActivationLatency()
 
 void ClapWrapper::announceLatency()
 {
-    // Inactive, the next activation takes the new value; while activating, activate() tells it.
-    // A host without the latency extension has nothing to restart for.
-    if (activating || announcing || !active || host.latency == nullptr)
+    // Inactive, the next activation takes the new value; inside changed(), the activation's own
+    // loop tells the host. A host without the latency extension has nothing to restart for.
+    if (!active || insideChanged || announcing || host.latency == nullptr)
         return;
 
     // Active, the latency stays as it was until the host restarts the plug-in, which it may

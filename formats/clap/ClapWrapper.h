@@ -85,12 +85,13 @@ public:
 private:
     enum class Task
     {
+        requestFlush,
         latencyChanged,
         rescanValues,
         rescanAll,
         markDirty
     };
-    static constexpr size_t numTasks = 4;
+    static constexpr size_t numTasks = 5;
 
     //==============================================================================
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
@@ -125,7 +126,6 @@ private:
 
     // The latency may change only inside activate(), where changed() tells the host; an active
     // plug-in asks for a restart instead, once per activation. Main thread only.
-    bool activating = false;
     uint32_t latencyAtActivation = 0;
     bool restartRequested = false;
 
@@ -137,8 +137,7 @@ private:
     bool insideChanged = false;
 
     std::mutex stateLock;
-    std::atomic<bool> deferringHostCalls {false}; // set on the main thread only
-    std::atomic<bool> flushDeferred {false};
+    std::atomic<bool> deferringHostCalls {false}; // true only on the main thread, in withStateLock
 
     // Audio-thread storage, sized in activate.
     juce::AudioBuffer<float> spareChannels;

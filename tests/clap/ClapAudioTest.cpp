@@ -66,15 +66,7 @@ TEST_P (ClapAudio, PassesThroughBitIdentical)
     InputEvents noEvents;
     OutputEvents outEvents;
 
-    clap_process_t process {};
-    process.steady_time = 0;
-    process.frames_count = c.frames;
-    process.audio_inputs = &in;
-    process.audio_outputs = &out;
-    process.audio_inputs_count = 1;
-    process.audio_outputs_count = 1;
-    process.in_events = noEvents.get();
-    process.out_events = outEvents.get();
+    const auto process = makeProcess (c.frames, in, out, noEvents.get(), outEvents.get(), 0);
 
     // A few blocks, so nothing carried from one block to the next goes unseen.
     for (int block = 0; block < 3; ++block)
@@ -110,12 +102,7 @@ TEST (ClapAudioErrors, ABlockLongerThanActivationAllowedIsRefusedUntouched)
     float* channels[] = {left.data(), right.data()};
     clap_audio_buffer_t buffers {channels, nullptr, 2, 0, 0};
 
-    clap_process_t process {};
-    process.frames_count = 128;
-    process.audio_inputs = &buffers;
-    process.audio_outputs = &buffers;
-    process.audio_inputs_count = 1;
-    process.audio_outputs_count = 1;
+    const auto process = makeProcess (128, buffers, buffers, nullptr, nullptr, 0);
 
     EXPECT_EQ (plugin.process (&plugin, &process), CLAP_PROCESS_ERROR);
     EXPECT_EQ (left, std::vector<float> (128, 0.25f));

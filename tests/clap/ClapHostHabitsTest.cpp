@@ -12,22 +12,12 @@
 #include "X11HostWindow.h"
 #endif
 
-#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <functional>
 #include <tuple>
 
 using namespace clap_test;
-
-namespace
-{
-bool allOn (const std::vector<std::thread::id>& threads, std::thread::id wanted)
-{
-    return std::all_of (threads.begin(), threads.end(), [wanted] (auto id)
-                        { return id == wanted; });
-}
-} // namespace
 
 // Hosts answer request_restart() in different ways, each as some real host does; one restarts
 // the plug-in inside the call. Whatever the host does, it hears of a new latency only inside an
@@ -69,14 +59,6 @@ std::string habitCaseName (const ::testing::TestParamInfo<std::tuple<Habit, RunL
     return name;
 }
 
-std::vector<char> stateWithDelay (int milliseconds)
-{
-    TestHost maker;
-    maker.createPlugin();
-    maker.flushDelay (milliseconds);
-    return maker.saveState();
-}
-
 int64_t samplesAt48k (double normalisedDelay)
 {
     return VantrelTest::delayToSamples (static_cast<int> (std::lround (normalisedDelay * 1000.0)), 48000.0);
@@ -96,7 +78,7 @@ public:
 
         clap_window_t parent {};
         parent.api = CLAP_WINDOW_API_X11;
-        parent.x11 = window.window;
+        window.setAsParent (parent);
         if (!gui.set_parent (&host.plugin(), &parent) || !gui.show (&host.plugin()))
             throw std::runtime_error ("the editor is not embedded");
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 
 using namespace clap_test;
@@ -22,12 +21,6 @@ struct ActivationCase
 };
 
 std::ostream& operator<< (std::ostream& os, const ActivationCase& c) { return os << c.delayMs << " ms at " << c.rate << " Hz"; }
-
-bool allOn (const std::vector<std::thread::id>& threads, std::thread::id wanted)
-{
-    return std::all_of (threads.begin(), threads.end(), [wanted] (auto id)
-                        { return id == wanted; });
-}
 } // namespace
 
 class ClapActivation : public ::testing::TestWithParam<ActivationCase>

@@ -17,24 +17,6 @@ std::vector<OutputEvents::Event> flush (const TestHost& host, const InputEvents&
     host.extension<clap_plugin_params_t> (CLAP_EXT_PARAMS).flush (&host.plugin(), in.get(), out.get());
     return out.events;
 }
-
-std::vector<char> stateWithDelay (int milliseconds)
-{
-    TestHost source;
-    source.createPlugin();
-    source.flushDelay (milliseconds);
-
-    std::vector<char> bytes;
-    clap_ostream_t stream {&bytes, [] (const clap_ostream_t* s, const void* buffer, uint64_t size) -> int64_t
-                           {
-                               auto& target = *static_cast<std::vector<char>*> (s->ctx);
-                               target.insert (target.end(), static_cast<const char*> (buffer), static_cast<const char*> (buffer) + size);
-                               return static_cast<int64_t> (size);
-                           }};
-    if (!source.extension<clap_plugin_state_t> (CLAP_EXT_STATE).save (&source.plugin(), &stream))
-        throw std::runtime_error ("save failed");
-    return bytes;
-}
 } // namespace
 
 TEST (ClapParameterEvents, AValueThePluginChangesReachesTheHostInTheNextFlush)

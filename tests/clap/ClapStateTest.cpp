@@ -88,15 +88,6 @@ std::vector<char> saveState (const TestHost& host)
     return out.bytes;
 }
 
-/** The state of an instance whose delay is 250 ms. */
-std::vector<char> stateWithDelay250()
-{
-    TestHost host;
-    host.createPlugin();
-    host.flushDelay (250);
-    return saveState (host);
-}
-
 bool load (const TestHost& host, ReadStream& in)
 {
     return host.extension<clap_plugin_state_t> (CLAP_EXT_STATE).load (&host.plugin(), &in.stream);
@@ -161,7 +152,7 @@ class ClapStateLoadPieces : public ::testing::TestWithParam<size_t>
 
 TEST_P (ClapStateLoadPieces, RestoresFromAStreamInOddPieces)
 {
-    const auto state = stateWithDelay250();
+    const auto state = stateWithDelay (250);
 
     TestHost host;
     host.createPlugin();
@@ -276,7 +267,7 @@ class ClapStateLoadResult : public ::testing::TestWithParam<LoadCase>
 TEST_P (ClapStateLoadResult, SaysWhetherTheStateTookAndAFailedLoadChangesNothing)
 {
     const auto& c = GetParam();
-    const auto bytes = c.make (stateWithDelay250());
+    const auto bytes = c.make (stateWithDelay (250));
 
     TestHost host;
     host.createPlugin();
@@ -335,7 +326,7 @@ TEST (ClapStateLoad, AStateLongerThanTheBoundIsRefusedAndReadNoFurther)
     for (const auto piece : {uint64_t {4096}, uint64_t {1}, uint64_t {1000}})
     {
         SCOPED_TRACE (std::to_string (piece) + " bytes a read");
-        EndlessStream huge {stateWithDelay250(), uint64_t {1} << 32, piece};
+        EndlessStream huge {stateWithDelay (250), uint64_t {1} << 32, piece};
         EXPECT_FALSE (extension.load (&host.plugin(), &huge.stream));
         EXPECT_GT (huge.position, nivra::maximumStateBytes);
         EXPECT_LE (huge.position, nivra::maximumStateBytes + 1) << "read past the bound";
@@ -345,7 +336,7 @@ TEST (ClapStateLoad, AStateLongerThanTheBoundIsRefusedAndReadNoFurther)
 
 TEST (ClapStateLoad, AFailingStreamLoadsNothingAndFails)
 {
-    const auto state = stateWithDelay250();
+    const auto state = stateWithDelay (250);
 
     TestHost host;
     host.createPlugin();
@@ -360,7 +351,7 @@ TEST (ClapStateLoad, AFailingStreamLoadsNothingAndFails)
 
 TEST (ClapStateLoad, ADifferentDelayWhileActiveAsksForARestart)
 {
-    const auto state = stateWithDelay250();
+    const auto state = stateWithDelay (250);
 
     TestHost host;
     host.createPlugin();

@@ -325,6 +325,14 @@ bool TestHost::loadState (const std::vector<char>& state)
     return extension<clap_plugin_state_t> (CLAP_EXT_STATE).load (instance, &stream);
 }
 
+std::vector<char> stateWithDelay (int milliseconds)
+{
+    TestHost maker;
+    maker.createPlugin();
+    maker.flushDelay (milliseconds);
+    return maker.saveState();
+}
+
 uint32_t TestHost::latency() const
 {
     return extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY).get (instance);
@@ -620,6 +628,20 @@ const void* CLAP_ABI TestHost::getExtension (const clap_host_t* h, const char* i
     return nullptr;
 }
 
+clap_process_t makeProcess (uint32_t frames, const clap_audio_buffer_t& in, clap_audio_buffer_t& out, const clap_input_events_t* inEvents, const clap_output_events_t* outEvents, int64_t steadyTime)
+{
+    clap_process_t process {};
+    process.steady_time = steadyTime;
+    process.frames_count = frames;
+    process.audio_inputs = &in;
+    process.audio_outputs = &out;
+    process.audio_inputs_count = 1;
+    process.audio_outputs_count = 1;
+    process.in_events = inEvents;
+    process.out_events = outEvents;
+    return process;
+}
+
 clap_process_status processOnAudioThread (const clap_plugin_t& plugin, const InputEvents& events, uint32_t frames)
 {
     std::vector<float> left (frames), right (frames);
@@ -627,16 +649,7 @@ clap_process_status processOnAudioThread (const clap_plugin_t& plugin, const Inp
     clap_audio_buffer_t in {channels, nullptr, 2, 0, 0};
     clap_audio_buffer_t out {channels, nullptr, 2, 0, 0};
     OutputEvents outEvents;
-
-    clap_process_t process {};
-    process.steady_time = -1;
-    process.frames_count = frames;
-    process.audio_inputs = &in;
-    process.audio_outputs = &out;
-    process.audio_inputs_count = 1;
-    process.audio_outputs_count = 1;
-    process.in_events = events.get();
-    process.out_events = outEvents.get();
+    const auto process = makeProcess (frames, in, out, events.get(), outEvents.get());
 
     clap_process_status status = CLAP_PROCESS_ERROR;
     const auto runBlock = [&]

@@ -3,6 +3,7 @@
 #include <abi/clap_abi.h>
 #include <helpers/ModuleLibrary.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -99,6 +100,13 @@ struct AudioThread
 
     static bool isCurrent() noexcept;
 };
+
+/** Whether every one of the recorded calls came on the given thread. */
+inline bool allOn (const std::vector<std::thread::id>& threads, std::thread::id wanted)
+{
+    return std::all_of (threads.begin(), threads.end(), [wanted] (auto id)
+                        { return id == wanted; });
+}
 
 /**
     A CLAP host for one plug-in instance. Its main thread is the thread that made it
@@ -217,6 +225,9 @@ private:
     std::chrono::steady_clock::time_point timersRan = std::chrono::steady_clock::now();
 };
 
+/** The state an instance of its own saves once the host has set its delay through flush. */
+std::vector<char> stateWithDelay (int milliseconds);
+
 #if !defined(_WIN32)
 /**
     A TestHost whose main thread is a thread of its own that sleeps between events (see
@@ -294,6 +305,10 @@ private:
 
 /** The delay parameter's CLAP id, as hosts store it in their projects. */
 inline constexpr clap_id delayParamId = 0x990CE9B8u;
+
+/** What a host hands process() for one block over one input and one output bus; the buffers
+    and event lists must outlive it. */
+clap_process_t makeProcess (uint32_t frames, const clap_audio_buffer_t& in, clap_audio_buffer_t& out, const clap_input_events_t* inEvents, const clap_output_events_t* outEvents, int64_t steadyTime = -1);
 
 /** One block of silence through process() on a thread of its own, as a host's audio
     thread runs it, between start_processing and stop_processing. */

@@ -3,6 +3,8 @@
 // The host's own X11 window for an embedded editor, as a Linux host makes it, and the user's
 // hand on it.
 
+#include <abi/clap_abi.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
