@@ -85,24 +85,22 @@ namespace
 
         void post (IPtr<HostCallGate> gate)
         {
+            const std::lock_guard<std::mutex> guarded (lock);
+
+            if (stopping)
+                return;
+
+            queue.push_back (std::move (gate));
+
+            if (!running)
             {
-                const std::lock_guard<std::mutex> guarded (lock);
+                // The thread before has left its loop and touches nothing of ours again.
+                if (thread.joinable())
+                    thread.join();
 
-                if (stopping)
-                    return;
-
-                queue.push_back (std::move (gate));
-
-                if (!running)
-                {
-                    // The thread before has left its loop and touches nothing of ours again.
-                    if (thread.joinable())
-                        thread.join();
-
-                    running = true;
-                    thread = std::thread ([this]
-                                          { run(); });
-                }
+                running = true;
+                thread = std::thread ([this]
+                                      { run(); });
             }
         }
 

@@ -28,7 +28,7 @@ namespace nivra
     sampleRate), releaseResources, createEditor and processAudio.
 */
 template <typename Processor>
-class PluginBase : public juce::AudioProcessor, public FormatName, public StateRestore, public StateCheck
+class PluginBase : public juce::AudioProcessor, public FormatName, public StateCheck
 {
 public:
     PluginBase()
@@ -104,17 +104,6 @@ public:
     {
         if (auto xml = parseStateXml (data, sizeInBytes))
             restoreStateXml (*xml);
-    }
-
-    /** Hands a usable blob to setStateInformation, which a processor may override; a damaged
-        or foreign one changes nothing and is reported. */
-    bool restoreState (const void* data, size_t sizeInBytes) override
-    {
-        if (!canRestoreState (data, sizeInBytes))
-            return false;
-
-        setStateInformation (data, static_cast<int> (sizeInBytes));
-        return true;
     }
 
     bool canRestoreState (const void* data, size_t sizeInBytes) const override
@@ -205,6 +194,12 @@ private:
         return document.trimEnd().endsWithChar ('>') && !body.contains ("<?") && !body.containsIgnoreCase ("<!DOCTYPE") && hasOnlyWellFormedReferences (document) && hasOnlyValidNames (document);
     }
 
+    /** A letter, digit or one of "_-:.", the characters the reader takes in an ASCII name. */
+    static bool isAsciiNameCharacter (juce::juce_wchar c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
     /** Every name the framework's reader makes a tag or an attribute of is one its elements
         take: the reader's tokens allow what the elements' check does not (a leading digit,
         dot or hyphen), and the element asserts. This walks the text as the reader does, at
@@ -215,12 +210,7 @@ private:
 
         // The reader's token characters: a table for the first 160, its letter-or-digit above.
         const auto isTokenCharacter = [] (juce::juce_wchar c)
-        {
-            if (c < 128)
-                return juce::CharacterFunctions::isLetterOrDigit (static_cast<char> (c)) || c == '_' || c == '-' || c == ':' || c == '.';
-
-            return c >= 160 && juce::CharacterFunctions::isLetterOrDigit (c);
-        };
+        { return isAsciiNameCharacter (c) || (c >= 160 && juce::CharacterFunctions::isLetterOrDigit (c)); };
 
         const auto endOfToken = [&isTokenCharacter] (Chars p)
         {
@@ -258,25 +248,12 @@ private:
             if (p.getAndAdvance() != '<')
                 continue;
 
-            auto end = endOfToken (p);
-
-            if (end == p)
+            // The tag's name, then its attributes, up to whatever ends the tag or the reader's
+            // patience. A gap before the tag's name is allowed, as the reader allows it.
+            for (auto isTagName = true;; isTagName = false)
             {
                 p = skipGap (p);
-                end = endOfToken (p);
-            }
-
-            if (end == p)
-                continue;
-
-            if (!isValidName (p, end))
-                return false;
-
-            // The attributes, up to whatever ends the tag or the reader's patience.
-            for (p = end;;)
-            {
-                p = skipGap (p);
-                end = endOfToken (p);
+                const auto end = endOfToken (p);
 
                 if (end == p)
                     break;
@@ -284,7 +261,12 @@ private:
                 if (!isValidName (p, end))
                     return false;
 
-                p = skipGap (end);
+                p = end;
+
+                if (isTagName)
+                    continue;
+
+                p = skipGap (p);
 
                 if (*p != '=')
                     break;
@@ -316,8 +298,6 @@ private:
         { return c >= '0' && c <= '9'; };
         const auto isHexDigit = [isDigit] (char c)
         { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
-        const auto isNameCharacter = [isDigit] (char c)
-        { return isDigit (c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c == '.' || c == '-'; };
 
         for (const auto* p = document.toRawUTF8(); *p != 0; ++p)
         {
@@ -340,7 +320,7 @@ private:
                 return false;
 
             for (const auto* c = first; c != end; ++c)
-                if (!(numeric ? (hex ? isHexDigit (*c) : isDigit (*c)) : isNameCharacter (*c)))
+                if (!(numeric ? (hex ? isHexDigit (*c) : isDigit (*c)) : isAsciiNameCharacter (static_cast<unsigned char> (*c))))
                     return false;
 
             p = end;

@@ -12,28 +12,18 @@ namespace nivra
 inline constexpr size_t maximumStateBytes = size_t {1} << 20;
 
 /**
-    A restore that tells whether the state took, so that a binding can report a state it could
-    not use as a failed load. A binding reaches this through a dynamic_cast of its
-    juce::AudioProcessor, as with FormatName.
+    Tells whether a blob would restore, without restoring it, so that a binding can report a
+    state the processor could not use as a failed load (restoreState below), and so that a
+    binding whose framework restores the state itself can say whether it took. A binding
+    reaches this through a dynamic_cast of its juce::AudioProcessor, as with FormatName.
 */
-class StateRestore
-{
-public:
-    virtual ~StateRestore() = default;
-
-    /** Restores the blob and returns true, or changes nothing and returns false when the blob
-        is damaged, foreign or larger than maximumStateBytes. */
-    virtual bool restoreState (const void* data, size_t sizeInBytes) = 0;
-};
-
-/** Tells whether a blob would restore, without restoring it: for a binding whose framework
-    restores the state itself and cannot say whether it took. */
 class StateCheck
 {
 public:
     virtual ~StateCheck() = default;
 
-    /** True exactly when restoreState would take the blob. */
+    /** True exactly when setStateInformation would take the blob: false when it is damaged,
+        foreign or larger than maximumStateBytes. */
     virtual bool canRestoreState (const void* data, size_t sizeInBytes) const = 0;
 };
 
@@ -50,15 +40,12 @@ inline bool canRestoreState (const juce::AudioProcessor& processor, const void* 
     return true;
 }
 
-/** Restores through the processor's StateRestore where it has one; a processor without one is
-    given the blob and counted as restored, as the framework's interface cannot say more. */
+/** Hands a blob the processor would take to its setStateInformation and returns true; a blob
+    it would not take changes nothing and returns false. */
 inline bool restoreState (juce::AudioProcessor& processor, const void* data, size_t sizeInBytes)
 {
-    if (sizeInBytes > maximumStateBytes)
+    if (!canRestoreState (processor, data, sizeInBytes))
         return false;
-
-    if (auto* restore = dynamic_cast<StateRestore*> (&processor))
-        return restore->restoreState (data, sizeInBytes);
 
     processor.setStateInformation (data, static_cast<int> (sizeInBytes));
     return true;

@@ -36,3 +36,16 @@ function wait_for (expected, read, seconds)
 	end
 	return value, waited
 end
+
+-- Adds the track "Plugin", with the kind's Vantrel as its first processor, and the track "Plain"
+-- beside it to compare with. Returns the plug-in's processor.
+function add_plugged_tracks (kind)
+	local plugged = Session:new_audio_track (2, 2, nil, 1, "Plugin", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+	Session:new_audio_track (2, 2, nil, 1, "Plain", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+	local route = plugged:front ()
+
+	local proc = ARDOUR.LuaAPI.new_plugin (Session, "Vantrel", ARDOUR.PluginType[kind], "")
+	assert (not proc:isnil (), "Ardour did not find the " .. kind .. " plug-in Vantrel")
+	assert (route:add_processor_by_index (proc, 0, nil, true) == 0, "Ardour could not insert the plug-in")
+	return proc
+end

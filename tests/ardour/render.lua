@@ -32,14 +32,7 @@ local s = create_session (dir, dir:match ("([^/]+)/*$"), rate)
 assert (s, "Ardour could not create the session " .. dir)
 check ("session sample rate", rate, Session:nominal_sample_rate ())
 
-local plugged = Session:new_audio_track (2, 2, nil, 1, "Plugin", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
-Session:new_audio_track (2, 2, nil, 1, "Plain", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
-local route = plugged:front ()
-
-local proc = ARDOUR.LuaAPI.new_plugin (Session, "Vantrel", ARDOUR.PluginType[kind], "")
-assert (not proc:isnil (), "Ardour did not find the " .. kind .. " plug-in Vantrel")
-assert (route:add_processor_by_index (proc, 0, nil, true) == 0, "Ardour could not insert the plug-in")
-local insert = proc:to_insert ()
+local insert = add_plugged_tracks (kind):to_insert ()
 check ("plug-in type", kind, ARDOUR.PluginType.name (insert:type ()))
 
 if delay ~= "-" and kind == "LV2" then

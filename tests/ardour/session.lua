@@ -114,13 +114,7 @@ if mode == "create" then
 	assert (s, "Ardour could not create the session " .. dir)
 	check_rate ()
 
-	local plugged = Session:new_audio_track (2, 2, nil, 1, "Plugin", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
-	Session:new_audio_track (2, 2, nil, 1, "Plain", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
-	local route = plugged:front ()
-
-	local proc = ARDOUR.LuaAPI.new_plugin (Session, "Vantrel", ARDOUR.PluginType[kind], "")
-	assert (not proc:isnil (), "Ardour did not find the " .. kind .. " plug-in Vantrel")
-	assert (route:add_processor_by_index (proc, 0, nil, true) == 0, "Ardour could not insert the plug-in")
+	local proc = add_plugged_tracks (kind)
 	check_identity (proc:to_insert (), kind)
 	if kind == "LV2" then
 		-- What Ardour shows for the delay before anyone sets it. It can show the plug-in's own
