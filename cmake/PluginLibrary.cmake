@@ -59,10 +59,25 @@ set (VANTREL_OWN_SOURCES
     source/gui/LogoOverlay.h
     source/gui/LogoOverlay.cpp)
 
-target_sources (Vantrel PRIVATE ${VANTREL_OWN_SOURCES})
-vantrel_strict_warnings (${VANTREL_OWN_SOURCES})
+# The format-neutral core every binding runs on (formats/core/README.md).
+set (VANTREL_CORE_SOURCES
+    formats/core/DescriptorSleep.h
+    formats/core/DescriptorSleep.cpp
+    formats/core/LatencyAnnouncer.h
+    formats/core/LatencyAnnouncer.cpp
+    formats/core/MessageThreadCalls.h
+    formats/core/MessageThreadCalls.cpp
+    formats/core/ModuleMessageThread.h
+    formats/core/ModuleMessageThread.cpp
+    formats/core/ParameterMailbox.h
+    formats/core/ParameterMailbox.cpp)
+
+target_sources (Vantrel PRIVATE ${VANTREL_OWN_SOURCES} ${VANTREL_CORE_SOURCES})
+vantrel_strict_warnings (${VANTREL_OWN_SOURCES} ${VANTREL_CORE_SOURCES})
 
 target_include_directories (Vantrel PUBLIC
+    "${CMAKE_CURRENT_SOURCE_DIR}/formats"
+    "${CMAKE_CURRENT_SOURCE_DIR}/formats/framework"
     "${CMAKE_CURRENT_SOURCE_DIR}/modules"
     "${CMAKE_CURRENT_SOURCE_DIR}/source"
     "${CMAKE_BINARY_DIR}/generated")

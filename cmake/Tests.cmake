@@ -53,6 +53,12 @@ vantrel_add_test (ProcessorTests
     tests/StateRestoreResultTest.cpp
     tests/helpers/ProcessorFixture.h)
 
+# The format-neutral core beneath the bindings.
+vantrel_add_test (CoreTests
+    tests/core/DescriptorSleepTest.cpp
+    tests/core/LatencyAnnouncerTest.cpp
+    tests/core/ParameterMailboxTest.cpp)
+
 # The inspector against the VST3 module it would be pointed at after installing.
 add_test (NAME InspectorReportsTruncatedLatency
     COMMAND vantrel-inspect --rate 44100 --delay-ms 350 "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")

@@ -1,10 +1,8 @@
 #include "HostCallGate.h"
 
-#include <juce_events/juce_events.h>
+#include <core/MessageThreadCalls.h>
 
-#if defined(__linux__)
-#include "../framework/MessageThreadState.h"
-#endif
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <memory>
@@ -29,28 +27,6 @@ namespace
     thread_local int hostCallDepth = 0;
     thread_local bool settleRequested = false;
     thread_local bool stateLoaded = false;
-
-    /** Lets the plug-in's message thread handle everything posted so far. */
-    void waitForMessageThread()
-    {
-        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-
-        if (messageManager == nullptr || messageManager->isThisTheMessageThread())
-            return;
-
-#if defined(__linux__)
-        // A round trip costs two thread switches; a thread asleep with nothing ready has
-        // nothing of ours left to run.
-        if (vantrel::pluginMessageThreadHasSettled())
-            return;
-#endif
-
-        auto done = std::make_shared<juce::WaitableEvent>();
-
-        if (juce::MessageManager::callAsync ([done]
-                                             { done->signal(); }))
-            done->wait (settleTimeoutMs);
-    }
 
     /**
         Delivers what state loads deferred, for hosts without a run loop. It holds a reference
@@ -506,7 +482,7 @@ HostCallScope::~HostCallScope()
         return;
 
     if (settle)
-        waitForMessageThread();
+        vantrel::core::waitForMessageThread (settleTimeoutMs);
 
     if (loaded)
         HostCallGate::deferPendingOnThisThread();

@@ -6,6 +6,11 @@
 #include <optional>
 #include <string>
 
+#if !JUCE_WINDOWS
+// Each test process picks its own folder: ctest runs them side by side.
+#include <unistd.h>
+#endif
+
 /**
     Keeps the tests away from the real user's settings while it lives.
 
@@ -57,7 +62,7 @@ public:
     }
 
     const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("vantrel-settings-", {}, false);
+                                .getNonexistentChildFile ("vantrel-settings-" + juce::String (::getpid()) + "-", {}, false);
 #endif
 
     /** Where the settings file must be: typed out here, not taken from the code under test. */
