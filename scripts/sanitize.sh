@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The suite under the sanitizers: every test in the AddressSanitizer + UBSan build (clang, in
-# build/asan, which also builds the fuzz targets), then the concurrency suite under
-# ThreadSanitizer (build/tsan, which builds nothing else but the LV2 test host it includes).
+# build/asan, which also builds the fuzz targets), then the concurrency suite and the core's
+# threaded tests under ThreadSanitizer (build/tsan, which builds nothing else but the LV2 test
+# host it includes).
 #   scripts/sanitize.sh [asan] [tsan] [ctest arguments for the ASan + UBSan suite...]
 # Both stages when none is named.
 source "$(dirname "$0")/common.sh"
@@ -29,12 +30,13 @@ for stage in "${stages[@]}"; do
             ;;
         tsan)
             configure_tsan
-            # The LV2 module's test host too, where the binding runs on the host's threads.
-            targets=(ConcurrencyTests)
+            # The core's own threads, and the LV2 module's test host, where the binding runs
+            # on the host's threads.
+            targets=(ConcurrencyTests CoreTests)
             [ "$(uname -s)" = Linux ] && targets+=(Lv2HostTests)
             cmake --build "${VANTREL_TSAN_DIR}" --parallel "${VANTREL_JOBS:-$(nproc)}" --target "${targets[@]}"
             # A race report makes the program fail (halt_on_error), so the test fails with it.
-            run_ctest "${VANTREL_TSAN_DIR}" -R '^(ConcurrentHostTest|Restores/HostThreadRestoreTest|Lv2Concurrency|LatencyRaceTest)\.'
+            run_ctest "${VANTREL_TSAN_DIR}" -R '^(ConcurrentHostTest|Restores/HostThreadRestoreTest|Lv2Concurrency|LatencyRaceTest|LatencyAnnouncer|ParameterMailbox|DescriptorSleep|OwnMessageThread)\.'
             ;;
         *)
             echo "unknown stage: ${stage} (asan or tsan)" >&2
