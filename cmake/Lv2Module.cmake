@@ -11,13 +11,19 @@ endif()
 # The binding is compiled in a source of ours (formats/framework/Lv2Client.cpp) instead of the
 # framework's own, as the VST3 module's is renamed around: what it is built with stays there.
 vantrel_framework_lv2_client (Vantrel_LV2)
-# The options, the state restore and the run path's atom reading and writing in files of their own.
+# The entry points and descriptors, the instance with its run path, its parameters' traffic, the
+# options, the state restore and the run path's atom reading and writing in files of their own.
 set (VANTREL_LV2_ENTRY_SOURCES
     formats/lv2/Lv2Entry.cpp
+    formats/lv2/Lv2Instance.cpp
+    formats/lv2/Lv2Instance.h
+    formats/lv2/Lv2MessageThreadLock.h
     formats/lv2/Lv2NotifyWriter.cpp
     formats/lv2/Lv2NotifyWriter.h
     formats/lv2/Lv2Options.cpp
     formats/lv2/Lv2Options.h
+    formats/lv2/Lv2Parameters.cpp
+    formats/lv2/Lv2Parameters.h
     formats/lv2/Lv2PatchReader.cpp
     formats/lv2/Lv2PatchReader.h
     formats/lv2/Lv2PatchUrids.h

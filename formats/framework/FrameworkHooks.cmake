@@ -95,12 +95,14 @@ function (vantrel_framework_vst3_channel_map_by_reference target)
 endfunction()
 
 # vantrel_framework_lv2_client (<LV2 module target>): the framework's LV2 binding is compiled
-# in Lv2Client.cpp, with renamed entry points, instead of from the framework's own source.
+# in Lv2Client.cpp, with renamed entry points, instead of from the framework's own source; it
+# hands our binding each instance's processor (Lv2Client.h) and its port order (Lv2PortOrder.h).
 function (vantrel_framework_lv2_client target)
     set_source_files_properties ("${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
         TARGET_DIRECTORY ${target}
         PROPERTIES HEADER_FILE_ONLY TRUE)
-    target_sources (${target} PRIVATE "${VANTREL_FRAMEWORK_HOOKS_DIR}/Lv2Client.cpp")
+    target_sources (${target} PRIVATE "${VANTREL_FRAMEWORK_HOOKS_DIR}/Lv2Client.cpp"
+        "${VANTREL_FRAMEWORK_HOOKS_DIR}/Lv2Client.h" "${VANTREL_FRAMEWORK_HOOKS_DIR}/Lv2PortOrder.h")
     vantrel_waiting_message_thread (${target} "${VANTREL_FRAMEWORK_HOOKS_DIR}/Lv2Client.cpp")
 endfunction()
 

@@ -9,13 +9,51 @@
 #undef lv2ui_descriptor
 
 #include "FrameworkVersion.h"
+#include "Lv2Client.h"
+#include "Lv2PortOrder.h"
 
-namespace vantrel::lv2
+namespace
+{
+using FrameworkPort = juce::lv2_client::PortKind;
+using OurPort = vantrel::framework::Lv2PortOrder::Control;
+
+constexpr bool sameIndex (FrameworkPort theirs, OurPort ours)
+{
+    return static_cast<int> (theirs) == static_cast<int> (ours);
+}
+
+// The binding numbers its control ports after the audio ones by this enumeration's order.
+static_assert (sameIndex (FrameworkPort::seqInput, OurPort::atomIn));
+static_assert (sameIndex (FrameworkPort::seqOutput, OurPort::atomOut));
+static_assert (sameIndex (FrameworkPort::latencyOutput, OurPort::latency));
+static_assert (sameIndex (FrameworkPort::freeWheelingInput, OurPort::freeWheeling));
+static_assert (sameIndex (FrameworkPort::enabledInput, OurPort::enabled));
+static_assert (static_cast<int> (FrameworkPort::enabledInput) + 1 == static_cast<int> (vantrel::framework::Lv2PortOrder::numControls));
+
+// Hook: the binding's instance keeps its processor in a private member, and nothing of the
+// framework hands it out. An explicit instantiation may name a private member, so this one
+// passes the member's address to a friend; a release that renames or retypes the member stops
+// the compile here.
+using FrameworkInstance = juce::lv2_client::LV2PluginInstance;
+using ProcessorMember = std::unique_ptr<juce::AudioProcessor> FrameworkInstance::*;
+
+ProcessorMember processorMember() noexcept;
+
+template <ProcessorMember member>
+struct ProcessorAccess
+{
+    friend ProcessorMember processorMember() noexcept { return member; }
+};
+
+template struct ProcessorAccess<&FrameworkInstance::processor>;
+} // namespace
+
+namespace vantrel::framework
 {
 /** What the framework's instance needs to run: the framework and its message thread. Held
     across a cleanup, so that the last instance stops neither while its processor is being
     destroyed under the message thread's lock. */
-std::shared_ptr<void> holdFramework()
+std::shared_ptr<void> holdLv2Framework()
 {
 #if JUCE_VERSION == VANTREL_JUCE_7_0_5
     using MessageThread = juce::MessageThread;
@@ -32,4 +70,11 @@ std::shared_ptr<void> holdFramework()
 
     return std::make_shared<Hold>();
 }
-} // namespace vantrel::lv2
+
+juce::AudioProcessor& lv2ProcessorOf (LV2_Handle frameworkInstance) noexcept
+{
+    // The binding's instantiate returns its instance as the handle, and casts it back so.
+    auto& instance = *static_cast<FrameworkInstance*> (frameworkInstance);
+    return *(instance.*processorMember());
+}
+} // namespace vantrel::framework
