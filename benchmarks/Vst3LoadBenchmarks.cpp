@@ -9,6 +9,7 @@
 #include <nivra/StateRestore.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -47,11 +48,14 @@ std::vector<char> stateAtTheBound()
 {
     std::string text = R"(<Parameters preset="1"><PARAM id="customDelayMS" value="300"/></Parameters>)";
     text.resize (nivra::maximumStateBytes - 9, ' ');
-    std::vector<char> bytes {'V', 'C', '2', '!'};
     const auto length = static_cast<juce::uint32> (text.size());
-    bytes.insert (bytes.end(), reinterpret_cast<const char*> (&length), reinterpret_cast<const char*> (&length) + 4);
-    bytes.insert (bytes.end(), text.begin(), text.end());
-    bytes.push_back (0);
+
+    // Written into place: growing the vector piece by piece trips a false bounds warning of
+    // the optimiser in Release builds.
+    std::vector<char> bytes (8 + text.size() + 1, 0);
+    std::memcpy (bytes.data(), "VC2!", 4);
+    std::memcpy (bytes.data() + 4, &length, sizeof (length));
+    std::memcpy (bytes.data() + 8, text.data(), text.size());
     return bytes;
 }
 

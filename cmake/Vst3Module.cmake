@@ -19,8 +19,12 @@ set (VANTREL_VST3_SOURCES
     formats/vst3/ComponentGuard.cpp
     formats/vst3/ControllerGuard.h
     formats/vst3/ControllerGuard.cpp
+    formats/vst3/DeliveryThread.h
+    formats/vst3/DeliveryThread.cpp
     formats/vst3/HostCallGate.h
     formats/vst3/HostCallGate.cpp
+    formats/vst3/HostCallScope.h
+    formats/vst3/HostCallScope.cpp
     formats/vst3/ParameterChangesGuard.h
     formats/vst3/ParameterChangesGuard.cpp
     formats/vst3/PluginCompatibility.h

@@ -1,6 +1,6 @@
 #include "ComponentGuard.h"
 
-#include "HostCallGate.h"
+#include "HostCallScope.h"
 #include "StateStream.h"
 #include "StoredState.h"
 

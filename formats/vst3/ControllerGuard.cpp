@@ -1,5 +1,7 @@
 #include "ControllerGuard.h"
 
+#include "HostCallScope.h"
+
 namespace vantrel::vst3
 {
 using namespace Steinberg;

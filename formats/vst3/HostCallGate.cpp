@@ -1,5 +1,7 @@
 #include "HostCallGate.h"
 
+#include "DeliveryThread.h"
+
 #include <core/MessageThreadCalls.h>
 
 #include <juce_events/juce_events.h>
@@ -15,102 +17,9 @@ using namespace Steinberg;
 
 namespace
 {
-    // How long a host call waits for the plug-in's message thread to finish what the call
-    // started. Only a message thread stuck elsewhere takes that long; what it would have
-    // reported is then delivered at the next host call.
-    constexpr int settleTimeoutMs = 500;
-
     // Every live gate, so a returning host call can deliver what is queued for its thread.
     std::mutex registryLock;
     std::vector<HostCallGate*> registry;
-
-    thread_local int hostCallDepth = 0;
-    thread_local bool settleRequested = false;
-    thread_local bool stateLoaded = false;
-
-    /**
-        Delivers what state loads deferred, for hosts without a run loop. It holds a reference
-        to each gate it serves and ends once its queue is empty, so nothing of it sleeps at rest
-        and the module's exit joins a thread that has already finished instead of waking one (on
-        a busy machine that wait was most of an unload). Only the next post or the module's exit
-        joins it, so a host call it is stuck in (the host finishing its load) never blocks a
-        terminate or a release.
-    */
-    class DeliveryThread final
-    {
-    public:
-        static DeliveryThread& instance()
-        {
-            static DeliveryThread thread;
-            return thread;
-        }
-
-        ~DeliveryThread()
-        {
-            {
-                const std::lock_guard<std::mutex> guarded (lock);
-                stopping = true;
-            }
-
-            if (thread.joinable())
-                thread.join();
-        }
-
-        DeliveryThread (const DeliveryThread&) = delete;
-        DeliveryThread& operator= (const DeliveryThread&) = delete;
-
-        void post (IPtr<HostCallGate> gate)
-        {
-            const std::lock_guard<std::mutex> guarded (lock);
-
-            if (stopping)
-                return;
-
-            queue.push_back (std::move (gate));
-
-            if (!running)
-            {
-                // The thread before has left its loop and touches nothing of ours again.
-                if (thread.joinable())
-                    thread.join();
-
-                running = true;
-                thread = std::thread ([this]
-                                      { run(); });
-            }
-        }
-
-    private:
-        DeliveryThread() = default;
-
-        void run()
-        {
-            std::unique_lock<std::mutex> guarded (lock);
-
-            for (;;)
-            {
-                if (queue.empty())
-                {
-                    running = false;
-                    return;
-                }
-
-                auto gate = std::move (queue.front());
-                queue.pop_front();
-
-                guarded.unlock();
-                gate->deliverPending (HostCallGate::Route::deliveryThread);
-                gate = nullptr;
-                guarded.lock();
-            }
-        }
-
-        std::mutex lock;
-        std::deque<IPtr<HostCallGate>> queue;
-        bool stopping = false;
-        bool running = false;
-        std::thread thread;
-    };
 } // namespace
 
 HostCallGate::HostCallGate (Vst::IComponentHandler& hostHandler)
@@ -276,18 +185,7 @@ tresult HostCallGate::enqueue (Queued queued)
     }
 
     if (postDelivery)
-    {
-        addRef();
-        const IPtr<HostCallGate> self = owned (this);
-
-        juce::MessageManager::callAsync ([self]
-                                         {
-                                             {
-                                                 const std::lock_guard<std::mutex> guarded (self->lock);
-                                                 self->deliveryPosted = false;
-                                             }
-                                             self->deliverPending (Route::runLoop); });
-    }
+        postRunLoopDelivery();
 
     return kResultOk;
 }
@@ -398,12 +296,10 @@ void HostCallGate::deferPending()
 
 void HostCallGate::scheduleDeferred()
 {
-    addRef();
-    IPtr<HostCallGate> self = owned (this);
-
     if (!isRunLoopAttached())
     {
-        DeliveryThread::instance().post (std::move (self));
+        addRef();
+        DeliveryThread::instance().post (owned (this));
         return;
     }
 
@@ -416,13 +312,28 @@ void HostCallGate::scheduleDeferred()
         deliveryPosted = true;
     }
 
-    juce::MessageManager::callAsync ([self]
-                                     {
-                                         {
-                                             const std::lock_guard<std::mutex> guarded (self->lock);
-                                             self->deliveryPosted = false;
-                                         }
-                                         self->deliverPending (Route::runLoop); });
+    postRunLoopDelivery();
+}
+
+void HostCallGate::postRunLoopDelivery()
+{
+    addRef();
+    const IPtr<HostCallGate> self = owned (this);
+
+    const auto posted = core::postToMessageThread ([self]
+                                                   {
+                                                       {
+                                                           const std::lock_guard<std::mutex> guarded (self->lock);
+                                                           self->deliveryPosted = false;
+                                                       }
+                                                       self->deliverPending (Route::runLoop); });
+
+    // A framework shutting down takes no more messages; the next host call delivers instead.
+    if (!posted)
+    {
+        const std::lock_guard<std::mutex> guarded (lock);
+        deliveryPosted = false;
+    }
 }
 
 std::vector<IPtr<HostCallGate>> HostCallGate::gatesOnThisThread()
@@ -458,35 +369,4 @@ bool HostCallGate::isAnyHostsUiThread()
                         { return gate->uiThread == thisThread; });
 }
 
-//==============================================================================
-HostCallScope::HostCallScope (Kind kind)
-{
-    ++hostCallDepth;
-
-    if (kind != Kind::plain)
-        settleRequested = true;
-
-    if (kind == Kind::loadsState)
-        stateLoaded = true;
-}
-
-HostCallScope::~HostCallScope()
-{
-    if (--hostCallDepth > 0)
-        return;
-
-    const auto settle = std::exchange (settleRequested, false);
-    const auto loaded = std::exchange (stateLoaded, false);
-
-    if (!HostCallGate::isAnyHostsUiThread())
-        return;
-
-    if (settle)
-        vantrel::core::waitForMessageThread (settleTimeoutMs);
-
-    if (loaded)
-        HostCallGate::deferPendingOnThisThread();
-    else
-        HostCallGate::deliverPendingOnThisThread();
-}
 } // namespace vantrel::vst3

@@ -34,7 +34,8 @@ namespace vantrel::vst3
     host's lock until the load returns. Calls queued later go the usual way meanwhile.
 
     Queued calls keep their order. Interfaces other than IComponentHandler and
-    IComponentHandler2 (the editor's context menus) are the host's own objects.
+    IComponentHandler2 (the editor's context menus) are the host's own objects. Host calls
+    mark themselves with a HostCallScope; the deferred batches go through the DeliveryThread.
 */
 class HostCallGate final : public Steinberg::Vst::IComponentHandler,
                            public Steinberg::Vst::IComponentHandler2
@@ -111,6 +112,8 @@ private:
     void deliverDeferredBatch();
     /** Arranges a deferred delivery; called without the lock. */
     void scheduleDeferred();
+    /** Has the host's run loop deliver what is queued; the caller has set deliveryPosted. */
+    void postRunLoopDelivery();
 
     std::atomic<Steinberg::uint32> refCount {1};
     const std::thread::id uiThread;
@@ -124,30 +127,5 @@ private:
     bool deliveryPosted = false;
     /** How many of the first calls pending a state load deferred. */
     size_t numDeferred = 0;
-};
-
-/**
-    On the stack of every call from a host into the module outside processing. When the
-    outermost one on a thread ends, the calls queued for that thread's host are delivered.
-    A call that may start work on the plug-in's message thread (a state, a parameter, an
-    activation) lets that work finish first, so a latency change it causes is queued before
-    it returns. After a state load what is queued is deferred instead (see HostCallGate).
-*/
-class HostCallScope final
-{
-public:
-    enum class Kind
-    {
-        plain,
-        startsWork,
-        /** A state, preset or program load; starts work too. */
-        loadsState
-    };
-
-    explicit HostCallScope (Kind kind = Kind::plain);
-    ~HostCallScope();
-
-    HostCallScope (const HostCallScope&) = delete;
-    HostCallScope& operator= (const HostCallScope&) = delete;
 };
 } // namespace vantrel::vst3

@@ -7,6 +7,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
+#include <framework/FrameworkVersion.h>
 #include <nivra/ConstructionRecord.h>
 
 #include <cstring>
@@ -46,6 +47,7 @@ Vst3Factory::Vst3Factory (IPluginFactory* frameworkFactory)
     , framework2 (queryFramework<IPluginFactory2> (frameworkFactory))
     , framework3 (queryFramework<IPluginFactory3> (frameworkFactory))
     , numFrameworkClasses (frameworkFactory->countClasses())
+    , frameworkClasses (listFrameworkClasses())
     , compatibilityClass (describeCompatibilityClass())
     , audioModuleClass (findFrameworkClass (kVstAudioEffectClass))
     , controllerClass (findFrameworkClass (kVstComponentControllerClass))
@@ -100,7 +102,7 @@ tresult PLUGIN_API Vst3Factory::getFactoryInfo (PFactoryInfo* info)
 
 int32 PLUGIN_API Vst3Factory::countClasses()
 {
-    return numFrameworkClasses + (compatibilityClass.has_value() ? 1 : 0);
+    return static_cast<int32> (frameworkClasses.size()) + (compatibilityClass.has_value() ? 1 : 0);
 }
 
 tresult PLUGIN_API Vst3Factory::getClassInfo (int32 index, PClassInfo* info)
@@ -108,8 +110,8 @@ tresult PLUGIN_API Vst3Factory::getClassInfo (int32 index, PClassInfo* info)
     if (info == nullptr)
         return kInvalidArgument;
 
-    if (isFrameworkClass (index))
-        return framework->getClassInfo (index, info);
+    if (const auto fromFramework = frameworkIndex (index); fromFramework >= 0)
+        return framework->getClassInfo (fromFramework, info);
 
     if (isCompatibilityClass (index))
     {
@@ -126,8 +128,8 @@ tresult PLUGIN_API Vst3Factory::getClassInfo2 (int32 index, PClassInfo2* info)
     if (info == nullptr)
         return kInvalidArgument;
 
-    if (isFrameworkClass (index))
-        return framework2 != nullptr ? framework2->getClassInfo2 (index, info) : kNotImplemented;
+    if (const auto fromFramework = frameworkIndex (index); fromFramework >= 0)
+        return framework2 != nullptr ? framework2->getClassInfo2 (fromFramework, info) : kNotImplemented;
 
     if (isCompatibilityClass (index))
     {
@@ -143,8 +145,8 @@ tresult PLUGIN_API Vst3Factory::getClassInfoUnicode (int32 index, PClassInfoW* i
     if (info == nullptr)
         return kInvalidArgument;
 
-    if (isFrameworkClass (index))
-        return framework3 != nullptr ? framework3->getClassInfoUnicode (index, info) : kNotImplemented;
+    if (const auto fromFramework = frameworkIndex (index); fromFramework >= 0)
+        return framework3 != nullptr ? framework3->getClassInfoUnicode (fromFramework, info) : kNotImplemented;
 
     if (isCompatibilityClass (index))
     {
@@ -228,14 +230,36 @@ tresult PLUGIN_API Vst3Factory::setHostContext (FUnknown* context)
     return framework3 != nullptr ? framework3->setHostContext (context) : kNotImplemented;
 }
 
-bool Vst3Factory::isFrameworkClass (int32 index) const noexcept
+int32 Vst3Factory::frameworkIndex (int32 index) const noexcept
 {
-    return index >= 0 && index < numFrameworkClasses;
+    if (index < 0 || static_cast<size_t> (index) >= frameworkClasses.size())
+        return -1;
+
+    return frameworkClasses[static_cast<size_t> (index)];
 }
 
 bool Vst3Factory::isCompatibilityClass (int32 index) const noexcept
 {
-    return compatibilityClass.has_value() && index == numFrameworkClasses;
+    return compatibilityClass.has_value() && static_cast<size_t> (index) == frameworkClasses.size();
+}
+
+std::vector<int32> Vst3Factory::listFrameworkClasses() const
+{
+    std::vector<int32> listed;
+
+    for (int32 i = 0; i < numFrameworkClasses; ++i)
+    {
+        PClassInfo info;
+
+        // From 7.0.12 the framework lists a compatibility class of its own, under our ID: one
+        // is all a host may see, and ours answers without making a processor.
+        if (framework->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, pluginCompatibilityCategory) == 0)
+            continue;
+
+        listed.push_back (i);
+    }
+
+    return listed;
 }
 
 std::optional<PClassInfo2> Vst3Factory::describeCompatibilityClass() const

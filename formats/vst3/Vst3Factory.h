@@ -4,13 +4,16 @@
 
 #include <atomic>
 #include <optional>
+#include <vector>
 
 namespace vantrel::vst3
 {
 /**
     The module's class factory: the framework's factory, which lists the audio module and
     the edit controller, followed by the plug-in compatibility class that hosts look for
-    when a module carries no module information file.
+    when a module carries no module information file. Later framework releases list a
+    compatibility class of their own, under the same ID; it is left out, so that hosts see
+    the same three classes whichever release the module was built with.
 
     Every call the framework can answer is forwarded to it; an index outside the list is
     refused here, because the framework does not check it. The audio module is handed out
@@ -42,8 +45,10 @@ public:
     static const Steinberg::TUID compatibilityClassId;
 
 private:
-    bool isFrameworkClass (Steinberg::int32 index) const noexcept;
+    /** The framework's index of the class listed at this index, or -1 for none. */
+    Steinberg::int32 frameworkIndex (Steinberg::int32 index) const noexcept;
     bool isCompatibilityClass (Steinberg::int32 index) const noexcept;
+    std::vector<Steinberg::int32> listFrameworkClasses() const;
     std::optional<Steinberg::PClassInfo2> describeCompatibilityClass() const;
     std::optional<Steinberg::FUID> findFrameworkClass (const char* category) const;
 
@@ -59,6 +64,8 @@ private:
     Steinberg::IPluginFactory2* framework2 = nullptr;
     Steinberg::IPluginFactory3* framework3 = nullptr;
     Steinberg::int32 numFrameworkClasses = 0;
+    /** The framework's indices of the classes listed first, in its order. */
+    std::vector<Steinberg::int32> frameworkClasses;
     std::optional<Steinberg::PClassInfo2> compatibilityClass;
     std::optional<Steinberg::FUID> audioModuleClass;
     std::optional<Steinberg::FUID> controllerClass;

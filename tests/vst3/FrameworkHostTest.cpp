@@ -60,13 +60,26 @@ TEST (FrameworkHostTest, LoadsPreparesAndFollowsTheDelay)
     EXPECT_EQ (description.version, "1.2.4");
     EXPECT_EQ (description.category, "Fx");
     EXPECT_FALSE (description.isInstrument);
-    EXPECT_EQ (description.numInputChannels, 2);
-    EXPECT_EQ (description.numOutputChannels, 2);
+
+    // Later releases of the framework write a module information file into the bundle, and
+    // their hosting then lists the module from that file, which has no channel counts; the
+    // loaded instance describes its buses either way.
+    const auto listedFromModuleInfo = juce::File (Vst3Module::builtBundle()).getChildFile ("Contents/Resources/moduleinfo.json").existsAsFile();
+
+    if (!listedFromModuleInfo)
+    {
+        EXPECT_EQ (description.numInputChannels, 2);
+        EXPECT_EQ (description.numOutputChannels, 2);
+    }
 
     juce::String error;
     auto instance = format.createInstanceFromDescription (description, 48000.0, 512, error);
     ASSERT_NE (instance, nullptr) << error;
     ASSERT_EQ (instance->getParameters().size(), 2);
+
+    const auto loaded = instance->getPluginDescription();
+    EXPECT_EQ (loaded.numInputChannels, 2);
+    EXPECT_EQ (loaded.numOutputChannels, 2);
 
     auto* delay = findParameter (*instance, "420276664"); // 0x190CE9B8
     ASSERT_NE (delay, nullptr);
