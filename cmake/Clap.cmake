@@ -15,10 +15,17 @@ set (VANTREL_CLAP_SOURCES
     formats/clap/ClapStateExtension.cpp
     formats/clap/ClapWrapper.cpp
     formats/clap/ClapWrapper.h
+    formats/clap/ClapWrapperTasks.cpp
+    formats/clap/DescriptorWatcher.cpp
+    formats/clap/DescriptorWatcher.h
     formats/clap/EditorBridge.cpp
     formats/clap/EditorBridge.h
+    formats/clap/LatencyBridge.cpp
+    formats/clap/LatencyBridge.h
     formats/clap/MessageLoop.cpp
     formats/clap/MessageLoop.h
+    formats/clap/ModuleLoop.cpp
+    formats/clap/ModuleLoop.h
     formats/clap/ParameterBridge.cpp
     formats/clap/ParameterBridge.h
     formats/clap/abi/layout_checks.c
