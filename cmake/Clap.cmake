@@ -15,10 +15,17 @@ set (VANTREL_CLAP_SOURCES
     formats/clap/ClapStateExtension.cpp
     formats/clap/ClapWrapper.cpp
     formats/clap/ClapWrapper.h
+    formats/clap/ClapWrapperTasks.cpp
+    formats/clap/DescriptorWatcher.cpp
+    formats/clap/DescriptorWatcher.h
     formats/clap/EditorBridge.cpp
     formats/clap/EditorBridge.h
+    formats/clap/LatencyBridge.cpp
+    formats/clap/LatencyBridge.h
     formats/clap/MessageLoop.cpp
     formats/clap/MessageLoop.h
+    formats/clap/ModuleLoop.cpp
+    formats/clap/ModuleLoop.h
     formats/clap/ParameterBridge.cpp
     formats/clap/ParameterBridge.h
     formats/clap/abi/layout_checks.c
@@ -67,10 +74,18 @@ target_sources (vantrel-inspect PRIVATE tools/hostview/ClapView.cpp)
 vantrel_strict_warnings (tools/hostview/ClapView.cpp)
 target_link_libraries (vantrel-inspect PRIVATE VantrelClapAbi VantrelModuleLibrary)
 
+# Our CLAP test host, for the tests, the benchmarks and the fuzz targets (cmake/ModuleFuzz.cmake).
+set (VANTREL_CLAP_TEST_HOST_SOURCES
+    tests/clap/ClapHostCallbacks.cpp
+    tests/clap/ClapTestEvents.cpp
+    tests/clap/ClapTestHost.cpp
+    tests/clap/ClapTestHost.h
+    tests/clap/SleepingHost.cpp)
+
 # The module at rest, per run loop the host lends it, and its state loads, through the test host.
 if (TARGET vantrel-benchmarks AND NOT WIN32)
-    target_sources (vantrel-benchmarks PRIVATE benchmarks/ClapIdleBenchmarks.cpp benchmarks/ClapStateBenchmarks.cpp tests/clap/ClapTestHost.cpp tests/clap/ClapTestHost.h)
-    vantrel_strict_warnings (benchmarks/ClapIdleBenchmarks.cpp benchmarks/ClapStateBenchmarks.cpp tests/clap/ClapTestHost.cpp)
+    target_sources (vantrel-benchmarks PRIVATE benchmarks/ClapIdleBenchmarks.cpp benchmarks/ClapStateBenchmarks.cpp ${VANTREL_CLAP_TEST_HOST_SOURCES})
+    vantrel_strict_warnings (benchmarks/ClapIdleBenchmarks.cpp benchmarks/ClapStateBenchmarks.cpp ${VANTREL_CLAP_TEST_HOST_SOURCES})
     target_include_directories (vantrel-benchmarks PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
     target_link_libraries (vantrel-benchmarks PRIVATE VantrelClapAbi VantrelModuleLibrary)
     target_compile_definitions (vantrel-benchmarks PRIVATE VANTREL_CLAP_MODULE="$<TARGET_FILE:Vantrel_CLAP>")
@@ -79,8 +94,7 @@ endif()
 
 if (BUILD_TESTING)
     vantrel_add_test (ClapHostTests
-        tests/clap/ClapTestHost.cpp
-        tests/clap/ClapTestHost.h
+        ${VANTREL_CLAP_TEST_HOST_SOURCES}
         tests/clap/ClapDescriptorTest.cpp
         tests/clap/ClapExtensionsTest.cpp
         tests/clap/ClapLatencyTest.cpp

@@ -6,8 +6,8 @@ if (WIN32)
     return()
 endif()
 
-# The CLAP test host as a library of its own, so that it compiles once for these programs.
-set (VANTREL_CLAP_TEST_HOST_SOURCES tests/clap/ClapTestHost.cpp tests/clap/ClapTestHost.h)
+# The CLAP test host (its sources listed in cmake/Clap.cmake) as a library of its own, so that
+# it compiles once for these programs.
 add_library (ClapTestHost STATIC ${VANTREL_CLAP_TEST_HOST_SOURCES})
 vantrel_strict_warnings (${VANTREL_CLAP_TEST_HOST_SOURCES})
 target_link_libraries (ClapTestHost PUBLIC VantrelClapAbi VantrelModuleLibrary)

@@ -1,6 +1,8 @@
 #include "ClapWrapper.h"
 #include "ClapExtensions.h"
 
+#include <core/MessageThreadCalls.h>
+
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 #include <nivra/FormatName.h>
@@ -46,6 +48,11 @@ ClapWrapper::ClapWrapper (const clap_host_t& hostIn, const clap_plugin_descripto
     , editor (*processor, host)
 {
     processor->addListener (this);
+
+    // Added after the wrapper, so that it hears of a change first, as listeners are called
+    // last-added first: a restart request goes before a rescan the same change asks for.
+    latency = std::make_unique<LatencyBridge> (*processor, host, [this]
+                                               { return mayCallHostNow (Task::latencyChanged); });
 }
 
 ClapWrapper::~ClapWrapper()
@@ -60,10 +67,11 @@ ClapWrapper::~ClapWrapper()
 
     const auto release = [this]
     {
+        latency.reset();
         processor->removeListener (this);
         processor.reset();
     };
-    runOnMessageThread (release);
+    core::callOnMessageThread (release);
 
     // Leaves the module's message loop before the framework may shut down.
     messageLoop.reset();
@@ -79,7 +87,7 @@ std::unique_ptr<juce::AudioProcessor> ClapWrapper::createProcessor()
         if (auto* named = dynamic_cast<nivra::FormatName*> (created.get()))
             named->setFormatName ("CLAP");
     };
-    runOnMessageThread (create);
+    core::callOnMessageThread (create);
     return created;
 }
 
@@ -144,7 +152,7 @@ void ClapWrapper::passTrackInfo()
 
     const auto pass = [&]
     { processor->updateTrackProperties (properties); };
-    runOnMessageThread (pass);
+    core::callOnMessageThread (pass);
 }
 
 //==============================================================================
@@ -171,9 +179,8 @@ bool ClapWrapper::activate (double sampleRate, uint32_t, uint32_t maxFrames)
     // The processor announces its latency in here, while still inactive; the host hears of it
     // below, once.
     processor->prepareToPlay (sampleRate, blockSize);
-    restartRequested = false;
     active = true;
-    tellHostOfActivationLatency();
+    latency->activated();
     return true;
 }
 
@@ -183,6 +190,7 @@ void ClapWrapper::deactivate()
         return;
 
     active = false;
+    latency->deactivated();
     processor->releaseResources();
 }
 
@@ -305,174 +313,5 @@ const void* ClapWrapper::getExtension (const char* id) const
         return posixFdSupportExtension();
 #endif
     return nullptr;
-}
-
-//==============================================================================
-void ClapWrapper::onMainThread()
-{
-    // The framework's messages first: they may have changed what the tasks report.
-    if (messageLoop != nullptr)
-        messageLoop->onMainThread();
-
-    deliverHostValues();
-    runPendingTasks();
-}
-
-void ClapWrapper::endDeferringHostCalls()
-{
-    deferringHostCalls = false;
-    runPendingTasks();
-}
-
-void ClapWrapper::requestFlush()
-{
-    // request_flush() is thread-safe, so it goes to the host at once, except from inside a
-    // state call on the main thread, where it waits with the tasks.
-    if (deferringHostCalls && host.isMainThread())
-        pendingTasks[static_cast<size_t> (Task::requestFlush)].fetch_add (1);
-    else
-        host.requestFlush();
-}
-
-void ClapWrapper::post (Task task)
-{
-    if (host.isMainThread())
-    {
-        if (deferringHostCalls)
-            pendingTasks[static_cast<size_t> (task)].fetch_add (1);
-        else
-            run (task);
-        return;
-    }
-
-    pendingTasks[static_cast<size_t> (task)].fetch_add (1);
-    host.requestCallback();
-}
-
-void ClapWrapper::runPendingTasks()
-{
-    for (size_t i = 0; i < numTasks; ++i)
-        for (auto n = pendingTasks[i].exchange (0); n > 0; --n)
-            run (static_cast<Task> (i));
-}
-
-void ClapWrapper::run (Task task)
-{
-    if (beingDestroyed)
-        return;
-
-    switch (task)
-    {
-        case Task::requestFlush:
-            host.requestFlush();
-            return;
-
-        case Task::latencyChanged:
-            announceLatency();
-            return;
-
-        case Task::rescanValues:
-        case Task::rescanAll:
-            if (host.params != nullptr && host.params->rescan != nullptr)
-            {
-                const auto flags = task == Task::rescanValues ? CLAP_PARAM_RESCAN_VALUES
-                                                              : CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT | CLAP_PARAM_RESCAN_INFO;
-                host.params->rescan (host.get(), static_cast<clap_param_rescan_flags> (flags));
-            }
-            return;
-
-        case Task::markDirty:
-            if (host.state != nullptr && host.state->mark_dirty != nullptr)
-                host.state->mark_dirty (host.get());
-            return;
-    }
-}
-
-uint32_t ClapWrapper::reportedLatency() const
-{
-    return static_cast<uint32_t> (std::max (0, processor->getLatencySamples()));
-}
-
-uint32_t ClapWrapper::latencyForHost()
-{
-    const auto value = reportedLatency();
-    hostLatency = value;
-    return value;
-}
-
-void ClapWrapper::tellHostOfActivationLatency()
-{
-    // changed() is allowed only here, while being activated. Whatever the host does inside it
-    // (read the latency, set the delay) may change the value again: the loop tells it that too.
-    for (auto value = reportedLatency(); hostLatency != static_cast<int64_t> (value) && !insideChanged; value = reportedLatency())
-    {
-        hostLatency = value;
-
-        const auto* latency = host.latency;
-        if (latency == nullptr)
-            break;
-
-        if (latency->changed == nullptr)
-        {
-            host.log (CLAP_LOG_HOST_MISBEHAVING, "clap_host_latency is partially implemented");
-            break;
-        }
-
-        const juce::ScopedValueSetter<bool> inside (insideChanged, true);
-        latency->changed (host.get());
-    }
-
-    latencyAtActivation = reportedLatency();
-}
-
-void ClapWrapper::announceLatency()
-{
-    // Inactive, the next activation takes the new value; inside changed(), the activation's own
-    // loop tells the host. A host without the latency extension has nothing to restart for.
-    if (!active || insideChanged || announcing || host.latency == nullptr)
-        return;
-
-    // Active, the latency stays as it was until the host restarts the plug-in, which it may
-    // do inside request_restart() itself; then the new activation has told it.
-    const juce::ScopedValueSetter<bool> inside (announcing, true);
-
-    while (active && !restartRequested && reportedLatency() != latencyAtActivation)
-    {
-        restartRequested = true;
-        host.requestRestart();
-    }
-}
-
-//==============================================================================
-void ClapWrapper::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
-{
-    if (details.latencyChanged)
-        post (Task::latencyChanged);
-    if (details.programChanged)
-        post (Task::rescanValues);
-    if (details.parameterInfoChanged)
-        post (Task::rescanAll);
-    if (details.nonParameterStateChanged)
-        post (Task::markDirty);
-}
-
-void ClapWrapper::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue)
-{
-    // Changes the plug-in makes itself reach the host as output events; a host that is
-    // not processing is asked to flush for them.
-    if (parameters.pluginChangedValue (parameterIndex, newValue) && !processing)
-        requestFlush();
-}
-
-void ClapWrapper::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
-{
-    if (parameters.pluginChangedGesture (parameterIndex, true) && !processing)
-        requestFlush();
-}
-
-void ClapWrapper::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
-{
-    if (parameters.pluginChangedGesture (parameterIndex, false) && !processing)
-        requestFlush();
 }
 } // namespace vantrel::clap

@@ -2,6 +2,7 @@
 
 #include "ClapHost.h"
 #include "EditorBridge.h"
+#include "LatencyBridge.h"
 #include "MessageLoop.h"
 #include "ParameterBridge.h"
 
@@ -69,7 +70,7 @@ public:
     void passTrackInfo();
 
     /** The latency latency->get() answers; the host then holds that value. */
-    uint32_t latencyForHost();
+    uint32_t latencyForHost() { return latency->forHost(); }
 
     //==============================================================================
     bool init();
@@ -101,11 +102,9 @@ private:
 
     void endDeferringHostCalls();
     void requestFlush();
+    bool mayCallHostNow (Task task);
     void post (Task task);
     void run (Task task);
-    void announceLatency();
-    void tellHostOfActivationLatency();
-    uint32_t reportedLatency() const;
     void runPendingTasks();
     void resetBusesToDefault();
     std::unique_ptr<juce::AudioProcessor> createProcessor();
@@ -117,24 +116,13 @@ private:
     std::unique_ptr<juce::AudioProcessor> processor;
     ParameterBridge parameters;
     EditorBridge editor;
+    std::unique_ptr<LatencyBridge> latency; // goes with the processor
     std::unique_ptr<MessageLoopClient> messageLoop;
 
     std::array<std::atomic<int>, numTasks> pendingTasks {};
     std::atomic<bool> beingDestroyed {false};
     std::atomic<bool> active {false};
     std::atomic<bool> processing {false};
-
-    // The latency may change only inside activate(), where changed() tells the host; an active
-    // plug-in asks for a restart instead, once per activation. Main thread only.
-    uint32_t latencyAtActivation = 0;
-    bool restartRequested = false;
-
-    // The latency the host last learned, through changed() or its own get(); -1 before it
-    // learned any. Hosts may restart the plug-in inside request_restart() or call back inside
-    // changed(), which announces again: never nested, and only a value the host lacks.
-    std::atomic<int64_t> hostLatency {-1};
-    bool announcing = false;
-    bool insideChanged = false;
 
     std::mutex stateLock;
     std::atomic<bool> deferringHostCalls {false}; // true only on the main thread, in withStateLock

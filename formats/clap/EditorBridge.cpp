@@ -1,6 +1,8 @@
 #include "EditorBridge.h"
 #include "MessageLoop.h"
 
+#include <core/MessageThreadCalls.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -77,7 +79,7 @@ bool EditorBridge::create (const char* api, bool isFloating)
     };
 
     const auto existed = editor != nullptr;
-    runOnMessageThread (make);
+    core::callOnMessageThread (make);
 
     if (!existed && editor != nullptr)
         MessageLoopClient::editorOpened();
@@ -98,7 +100,7 @@ void EditorBridge::destroy()
     };
 
     const auto existed = editor != nullptr;
-    runOnMessageThread (remove);
+    core::callOnMessageThread (remove);
 
     if (existed)
         MessageLoopClient::editorClosed();
@@ -119,7 +121,7 @@ bool EditorBridge::getSize (uint32_t& width, uint32_t& height)
         result = true;
     };
 
-    runOnMessageThread (measure);
+    core::callOnMessageThread (measure);
     return result;
 }
 
@@ -128,7 +130,7 @@ bool EditorBridge::canResize()
     auto result = false;
     const auto ask = [&]
     { result = editor != nullptr && editor->isResizable(); };
-    runOnMessageThread (ask);
+    core::callOnMessageThread (ask);
     return result;
 }
 
@@ -166,7 +168,7 @@ bool EditorBridge::adjustSize (uint32_t& width, uint32_t& height)
         result = true;
     };
 
-    runOnMessageThread (adjust);
+    core::callOnMessageThread (adjust);
     return result;
 }
 
@@ -195,7 +197,7 @@ bool EditorBridge::setSize (uint32_t width, uint32_t height)
         result = true;
     };
 
-    runOnMessageThread (resize);
+    core::callOnMessageThread (resize);
     return result;
 }
 
@@ -222,7 +224,7 @@ bool EditorBridge::setParent (const clap_window_t& window)
         result = true;
     };
 
-    runOnMessageThread (embed);
+    core::callOnMessageThread (embed);
     return result;
 }
 
@@ -239,7 +241,7 @@ bool EditorBridge::setVisible (bool shouldBeVisible)
         result = true;
     };
 
-    runOnMessageThread (show);
+    core::callOnMessageThread (show);
     return result;
 }
 

@@ -2,15 +2,12 @@
 
 #include "ClapHost.h"
 
-#include <functional>
 #include <memory>
 #include <set>
 
 namespace vantrel::clap
 {
-/** Runs fn on the framework's message thread and waits for it: at once when that is the
-    calling thread, which it is whenever the host runs the framework's loop. */
-void runOnMessageThread (const std::function<void()>& fn);
+class DescriptorWatcher;
 
 /**
     One plug-in instance's part in running the framework's message loop on Linux.
@@ -22,8 +19,8 @@ void runOnMessageThread (const std::function<void()>& fn);
     through callback requests: a thread of ours sleeps on the framework's descriptors and
     asks the host for on_main_thread when one is ready; while an editor is open a host
     timer also runs, for window events that no descriptor signals. One instance at a time
-    drives the loop for the whole module. Without any such host the module runs the
-    framework's messages on a thread of its own, which sleeps on the same descriptors.
+    drives the loop for the whole module (ModuleLoop). Without any such host the module runs
+    the framework's messages on its own message thread, which sleeps on the same descriptors.
     At rest nothing of ours wakes up.
 
     Made in init and destroyed with the instance, both on the host's main thread.
@@ -61,12 +58,10 @@ private:
     bool hasTimerSupport() const noexcept;
     void dispatchPending();
 
-    class Watcher;
-
     const ClapHost& host;
     bool driving = false;
     std::set<int> registeredFds;
     clap_id timerId = CLAP_INVALID_ID;
-    std::unique_ptr<Watcher> watcher;
+    std::unique_ptr<DescriptorWatcher> watcher;
 };
 } // namespace vantrel::clap

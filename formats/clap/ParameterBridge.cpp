@@ -36,23 +36,27 @@ namespace
 } // namespace
 
 ParameterBridge::ParameterBridge (juce::AudioProcessor& processor)
+    : mailbox (static_cast<size_t> (processor.getParameters().size()))
 {
     for (auto* parameter : processor.getParameters())
     {
-        auto entry = std::make_unique<Entry>();
-        entry->parameter = parameter;
-        entry->module = groupPath (processor, *parameter);
+        Entry entry;
+        entry.parameter = parameter;
+        entry.module = groupPath (processor, *parameter);
+        entry.index = entries.size();
 
         // Processors without parameter identifiers fall back to the index, as hosts of
         // other formats see them.
         if (const auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-            entry->id = idFor (withId->getParameterID());
+            entry.id = idFor (withId->getParameterID());
         else
-            entry->id = static_cast<clap_id> (parameter->getParameterIndex());
+            entry.id = static_cast<clap_id> (parameter->getParameterIndex());
 
-        byId.emplace_back (entry->id, entry.get());
         entries.push_back (std::move (entry));
     }
+
+    for (const auto& entry : entries)
+        byId.emplace_back (entry.id, &entry);
 
     std::sort (byId.begin(), byId.end(), [] (const auto& a, const auto& b)
                { return a.first < b.first; });
@@ -63,19 +67,16 @@ clap_id ParameterBridge::idFor (const juce::String& parameterId) noexcept
     return static_cast<clap_id> (static_cast<juce::uint32> (parameterId.hashCode()));
 }
 
-ParameterBridge::Entry* ParameterBridge::find (clap_id id) const noexcept
+const ParameterBridge::Entry* ParameterBridge::find (clap_id id) const noexcept
 {
     const auto it = std::lower_bound (byId.begin(), byId.end(), id, [] (const auto& item, clap_id wanted)
                                       { return item.first < wanted; });
     return it != byId.end() && it->first == id ? it->second : nullptr;
 }
 
-ParameterBridge::Entry* ParameterBridge::atIndex (int parameterIndex) const noexcept
+bool ParameterBridge::isIndex (int parameterIndex) const noexcept
 {
-    if (parameterIndex < 0 || static_cast<size_t> (parameterIndex) >= entries.size())
-        return nullptr;
-
-    return entries[static_cast<size_t> (parameterIndex)].get();
+    return parameterIndex >= 0 && static_cast<size_t> (parameterIndex) < entries.size();
 }
 
 //==============================================================================
@@ -84,7 +85,7 @@ bool ParameterBridge::getInfo (uint32_t index, clap_param_info_t& info) const
     if (index >= entries.size())
         return false;
 
-    const auto& entry = *entries[index];
+    const auto& entry = entries[index];
     auto& parameter = *entry.parameter;
 
     info = {};
@@ -155,7 +156,7 @@ bool ParameterBridge::applyHostEvents (const clap_input_events_t* events) noexce
             continue;
 
         const auto& event = *reinterpret_cast<const clap_event_param_value_t*> (header);
-        auto* entry = find (event.param_id);
+        const auto* entry = find (event.param_id);
 
         if (entry == nullptr || !std::isfinite (event.value))
             continue;
@@ -165,9 +166,9 @@ bool ParameterBridge::applyHostEvents (const clap_input_events_t* events) noexce
         const auto before = parameter.getValue();
         parameter.setValue (static_cast<float> (juce::jlimit (0.0, 1.0, event.value)));
 
-        if (parameter.getValue() != before)
+        if (const auto after = parameter.getValue(); after != before)
         {
-            entry->hostValuePending = true;
+            mailbox.postHostValue (entry->index, after);
             anyChanged = true;
         }
     }
@@ -177,14 +178,12 @@ bool ParameterBridge::applyHostEvents (const clap_input_events_t* events) noexce
 
 void ParameterBridge::deliverHostValues()
 {
-    for (auto& entry : entries)
-    {
-        if (!entry->hostValuePending.exchange (false))
-            continue;
-
-        const juce::ScopedValueSetter<bool> delivering (deliveringHostValue, true);
-        entry->parameter->sendValueChangedMessageToListeners (entry->parameter->getValue());
-    }
+    mailbox.takeHostValues ([this] (size_t index, float)
+                            {
+                                // The value the parameter holds now: the host may have sent another since.
+                                auto& parameter = *entries[index].parameter;
+                                const juce::ScopedValueSetter<bool> delivering (deliveringHostValue, true);
+                                parameter.sendValueChangedMessageToListeners (parameter.getValue()); });
 }
 
 bool ParameterBridge::isDeliveringHostValue() noexcept
@@ -195,22 +194,19 @@ bool ParameterBridge::isDeliveringHostValue() noexcept
 //==============================================================================
 bool ParameterBridge::pluginChangedValue (int parameterIndex, float value) noexcept
 {
-    auto* entry = atIndex (parameterIndex);
-    if (entry == nullptr || deliveringHostValue)
+    if (!isIndex (parameterIndex) || deliveringHostValue)
         return false;
 
-    entry->pluginValue = value;
-    entry->pluginValuePending = true;
+    mailbox.postPluginValue (static_cast<size_t> (parameterIndex), value);
     return true;
 }
 
 bool ParameterBridge::pluginChangedGesture (int parameterIndex, bool starting) noexcept
 {
-    auto* entry = atIndex (parameterIndex);
-    if (entry == nullptr)
+    if (!isIndex (parameterIndex))
         return false;
 
-    (starting ? entry->gestureBeginPending : entry->gestureEndPending) = true;
+    mailbox.postPluginGesture (static_cast<size_t> (parameterIndex), starting);
     return true;
 }
 
@@ -219,32 +215,33 @@ void ParameterBridge::writeOutputEvents (const clap_output_events_t* events) noe
     if (events == nullptr || events->try_push == nullptr)
         return;
 
-    for (auto& entry : entries)
-    {
-        // A whole gesture between two calls still reaches the host as begin, value, end.
-        if (entry->gestureBeginPending.exchange (false))
-        {
-            const auto begin = makeEvent<clap_event_param_gesture_t> (CLAP_EVENT_PARAM_GESTURE_BEGIN, entry->id);
-            events->try_push (events, &begin.header);
-        }
+    // A whole gesture between two calls still reaches the host as begin, value, end.
+    mailbox.takePluginChanges ([this, events] (size_t index, const core::ParameterMailbox::PluginChange& change)
+                               {
+                                   const auto id = entries[index].id;
 
-        if (entry->pluginValuePending.exchange (false))
-        {
-            auto value = makeEvent<clap_event_param_value_t> (CLAP_EVENT_PARAM_VALUE, entry->id);
-            value.cookie = nullptr;
-            value.note_id = -1;
-            value.port_index = -1;
-            value.channel = -1;
-            value.key = -1;
-            value.value = static_cast<double> (entry->pluginValue.load());
-            events->try_push (events, &value.header);
-        }
+                                   if (change.gestureBegan)
+                                   {
+                                       const auto begin = makeEvent<clap_event_param_gesture_t> (CLAP_EVENT_PARAM_GESTURE_BEGIN, id);
+                                       events->try_push (events, &begin.header);
+                                   }
 
-        if (entry->gestureEndPending.exchange (false))
-        {
-            const auto end = makeEvent<clap_event_param_gesture_t> (CLAP_EVENT_PARAM_GESTURE_END, entry->id);
-            events->try_push (events, &end.header);
-        }
-    }
+                                   if (change.valueChanged)
+                                   {
+                                       auto value = makeEvent<clap_event_param_value_t> (CLAP_EVENT_PARAM_VALUE, id);
+                                       value.cookie = nullptr;
+                                       value.note_id = -1;
+                                       value.port_index = -1;
+                                       value.channel = -1;
+                                       value.key = -1;
+                                       value.value = static_cast<double> (change.value);
+                                       events->try_push (events, &value.header);
+                                   }
+
+                                   if (change.gestureEnded)
+                                   {
+                                       const auto end = makeEvent<clap_event_param_gesture_t> (CLAP_EVENT_PARAM_GESTURE_END, id);
+                                       events->try_push (events, &end.header);
+                                   } });
 }
 } // namespace vantrel::clap

@@ -2,10 +2,10 @@
 
 #include "abi/clap_abi.h"
 
+#include <core/ParameterMailbox.h>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
-#include <memory>
 #include <vector>
 
 namespace vantrel::clap
@@ -15,9 +15,10 @@ namespace vantrel::clap
     identifiers' string hash, values normalised to 0..1, and the traffic both ways.
 
     Host values are stored in the parameter wherever they arrive (also on the audio
-    thread, where nothing else may happen); the parameter's listeners hear of them later
-    on the main thread, through deliverHostValues. Changes the plug-in makes itself
-    become output events in the next process or flush call.
+    thread, where nothing else may happen); the mailbox carries the news to the main
+    thread, where the parameter's listeners hear of it through deliverHostValues. Changes
+    the plug-in makes itself wait in the mailbox for the next process or flush call, which
+    sends them as output events.
 */
 class ParameterBridge final
 {
@@ -56,18 +57,14 @@ private:
         clap_id id = CLAP_INVALID_ID;
         juce::AudioProcessorParameter* parameter = nullptr;
         juce::String module;
-
-        std::atomic<bool> hostValuePending {false};
-        std::atomic<float> pluginValue {0.0f};
-        std::atomic<bool> pluginValuePending {false};
-        std::atomic<bool> gestureBeginPending {false};
-        std::atomic<bool> gestureEndPending {false};
+        size_t index = 0; // the processor's, and the mailbox's
     };
 
-    Entry* find (clap_id id) const noexcept;
-    Entry* atIndex (int parameterIndex) const noexcept;
+    const Entry* find (clap_id id) const noexcept;
+    bool isIndex (int parameterIndex) const noexcept;
 
-    std::vector<std::unique_ptr<Entry>> entries;  // in the processor's order
-    std::vector<std::pair<clap_id, Entry*>> byId; // sorted, for lookups on the audio thread
+    std::vector<Entry> entries;                         // in the processor's order
+    std::vector<std::pair<clap_id, const Entry*>> byId; // sorted, for lookups on the audio thread
+    core::ParameterMailbox mailbox;
 };
 } // namespace vantrel::clap

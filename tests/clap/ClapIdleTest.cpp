@@ -27,6 +27,22 @@ size_t threadCount()
     return static_cast<size_t> (std::distance (begin (tasks), end (tasks)));
 }
 
+/** The thread count once it has come down to wanted, or as it is after a second. A thread
+    already joined can still be listed for a moment while the kernel finishes its exit. */
+size_t threadCountSettlingAt (size_t wanted)
+{
+    const auto end = std::chrono::steady_clock::now() + 1s;
+    auto count = threadCount();
+
+    while (count > wanted && std::chrono::steady_clock::now() < end)
+    {
+        std::this_thread::sleep_for (1ms);
+        count = threadCount();
+    }
+
+    return count;
+}
+
 /** Waits, without touching the host, until the plug-in has asked it for a restart. */
 bool restartRequested (const SleepingHost& host)
 {
@@ -114,7 +130,7 @@ TEST_P (ClapAtRest, UnloadingWithAMessageInFlightLeavesNoThreadBehind)
                                h.destroyPlugin(); });
     }
 
-    EXPECT_EQ (threadCount(), threadsBefore) << "threads of the module outlived its last instance";
+    EXPECT_EQ (threadCountSettlingAt (threadsBefore), threadsBefore) << "threads of the module outlived its last instance";
 }
 
 INSTANTIATE_TEST_SUITE_P (RunLoops, ClapAtRest, ::testing::ValuesIn (loops));
