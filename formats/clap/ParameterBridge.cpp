@@ -10,8 +10,6 @@ namespace vantrel::clap
 {
 namespace
 {
-    thread_local bool deliveringHostValue = false;
-
     juce::String groupPath (const juce::AudioProcessor& processor, juce::AudioProcessorParameter& parameter)
     {
         juce::StringArray names;
@@ -182,19 +180,13 @@ void ParameterBridge::deliverHostValues()
                             {
                                 // The value the parameter holds now: the host may have sent another since.
                                 auto& parameter = *entries[index].parameter;
-                                const juce::ScopedValueSetter<bool> delivering (deliveringHostValue, true);
                                 parameter.sendValueChangedMessageToListeners (parameter.getValue()); });
-}
-
-bool ParameterBridge::isDeliveringHostValue() noexcept
-{
-    return deliveringHostValue;
 }
 
 //==============================================================================
 bool ParameterBridge::pluginChangedValue (int parameterIndex, float value) noexcept
 {
-    if (!isIndex (parameterIndex) || deliveringHostValue)
+    if (!isIndex (parameterIndex) || core::ParameterMailbox::isTakingHostValues())
         return false;
 
     mailbox.postPluginValue (static_cast<size_t> (parameterIndex), value);

@@ -38,9 +38,6 @@ public:
     /** Main thread: lets the listeners of every parameter the host changed hear of it. */
     void deliverHostValues();
 
-    /** True while deliverHostValues notifies, so those changes are not sent back. */
-    static bool isDeliveringHostValue() noexcept;
-
     /** From the processor's listener callbacks; returns true if the host needs telling. */
     bool pluginChangedValue (int parameterIndex, float value) noexcept;
     bool pluginChangedGesture (int parameterIndex, bool starting) noexcept;

@@ -23,9 +23,10 @@ void ModuleMessageThread::start()
     if (isThreadRunning())
         return;
 
-    startThread (Priority::high);
-    // Nothing may be posted before the thread has taken over the message queue.
-    started.wait (-1);
+    // Nothing may be posted before the thread has taken over the message queue; a thread the
+    // system would not start never signals.
+    if (startThread (Priority::high))
+        started.wait (-1);
 }
 
 void ModuleMessageThread::stop()

@@ -8,13 +8,19 @@ ParameterMailbox::ParameterMailbox (size_t numParameters)
 {
 }
 
+bool& ParameterMailbox::takingHostValues() noexcept
+{
+    static thread_local bool taking = false;
+    return taking;
+}
+
 void ParameterMailbox::postHostValue (size_t index, float value) noexcept
 {
     if (auto* slot = at (index))
     {
         slot->hostValue.store (value, std::memory_order_relaxed);
-        // One poster per slot at a time (the host sends a parameter from one thread).
-        slot->hostCount.store (slot->hostCount.load (std::memory_order_relaxed) + 1, std::memory_order_release);
+        // Counted atomically: two host threads posting at once must not lose a notification.
+        slot->hostCount.fetch_add (1, std::memory_order_release);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace vantrel::core
 {
@@ -42,6 +43,7 @@ public:
     template <typename Apply>
     bool takeHostValues (Apply&& apply)
     {
+        const TakingHostValues taking;
         auto any = false;
 
         for (size_t i = 0; i < numSlots; ++i)
@@ -59,6 +61,10 @@ public:
 
         return any;
     }
+
+    /** True on a thread while it is inside takeHostValues: a change the parameter reports then is
+        the host's own value arriving, not one to send back to the host. */
+    static bool isTakingHostValues() noexcept { return takingHostValues(); }
 
     //==============================================================================
     void postPluginValue (size_t index, float value) noexcept;
@@ -92,6 +98,21 @@ public:
     }
 
 private:
+    static bool& takingHostValues() noexcept;
+
+    struct TakingHostValues
+    {
+        TakingHostValues() noexcept
+            : before (std::exchange (takingHostValues(), true))
+        {
+        }
+        ~TakingHostValues() { takingHostValues() = before; }
+        TakingHostValues (const TakingHostValues&) = delete;
+        TakingHostValues& operator= (const TakingHostValues&) = delete;
+
+        const bool before;
+    };
+
     struct Slot
     {
         std::atomic<float> hostValue {0.0f};

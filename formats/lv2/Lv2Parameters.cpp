@@ -15,12 +15,6 @@
 
 namespace vantrel::lv2
 {
-namespace
-{
-    // Set while a host's value is applied, so the plug-in does not echo it back to the host.
-    thread_local bool applyingHostValue = false;
-} // namespace
-
 /**
     What the message thread's descriptor callback reaches: it may still run once after the
     parameters have unregistered it, so it holds this, not them, and they detach themselves
@@ -173,7 +167,6 @@ void Parameters::apply (Wake& box)
     if (box.owner == nullptr)
         return;
 
-    const juce::ScopedValueSetter<bool> fromHost (applyingHostValue, true);
     auto& self = *box.owner;
 
     // Taken only once the parameter holds it: until then the audio thread answers with it.
@@ -207,7 +200,7 @@ float Parameters::currentValue (size_t index) const noexcept
 
 void Parameters::parameterValueChanged (int index, float value)
 {
-    if (applyingHostValue || index < 0)
+    if (core::ParameterMailbox::isTakingHostValues() || index < 0)
         return;
 
     mailbox.postPluginValue (static_cast<size_t> (index), value);

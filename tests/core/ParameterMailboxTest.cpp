@@ -35,11 +35,16 @@ TEST (ParameterMailbox, AHostValueStaysPendingUntilTakenAndOnlyTheLatestArrives)
     EXPECT_EQ (mailbox.latestHostValue (1), 0.75f);
 
     // Still pending while the taker applies it: a reader meanwhile answers with the host's value.
-    auto pendingWhileApplying = false;
+    // A change the parameter reports meanwhile is marked as the host's own.
+    auto pendingWhileApplying = false, markedAsTheHosts = false;
     mailbox.takeHostValues ([&] (size_t index, float)
-                            { pendingWhileApplying = mailbox.isHostValuePending (index); });
+                            {
+                                pendingWhileApplying = mailbox.isHostValuePending (index);
+                                markedAsTheHosts = ParameterMailbox::isTakingHostValues(); });
 
     EXPECT_TRUE (pendingWhileApplying);
+    EXPECT_TRUE (markedAsTheHosts);
+    EXPECT_FALSE (ParameterMailbox::isTakingHostValues());
     EXPECT_FALSE (mailbox.isHostValuePending (1));
     EXPECT_TRUE (takeAll (mailbox).empty());
 
