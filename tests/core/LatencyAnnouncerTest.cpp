@@ -1,39 +1,27 @@
 #include <core/LatencyAnnouncer.h>
 
+#include <VantrelTest.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
 namespace
 {
-/** A processor whose latency the test sets; each set notifies as the framework does. */
-class LatencyOnly final : public juce::AudioProcessor
+/** The plug-in's processor; the tests set its latency directly, which notifies as a delay
+    change does. */
+std::unique_ptr<juce::AudioProcessor> makeProcessor()
 {
-public:
-    const juce::String getName() const override { return "latency only"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+    return std::unique_ptr<juce::AudioProcessor> (createPluginFilter());
+}
 
 TEST (LatencyAnnouncer, TellsEveryNotificationOnceAndRemembersWhatTheHostHolds)
 {
-    LatencyOnly processor;
+    const auto owner = makeProcessor();
+    auto& processor = *owner;
     std::vector<int> told;
     vantrel::core::LatencyAnnouncer announcer (processor, [&told] (int samples)
                                                {
@@ -62,7 +50,8 @@ TEST (LatencyAnnouncer, TellsEveryNotificationOnceAndRemembersWhatTheHostHolds)
 
 TEST (LatencyAnnouncer, AnAnnouncementAskedForInsideOneFollowsItWithTheNewValue)
 {
-    LatencyOnly processor;
+    const auto owner = makeProcessor();
+    auto& processor = *owner;
     std::vector<int> told;
     int depth = 0, deepest = 0;
 
@@ -87,7 +76,8 @@ TEST (LatencyAnnouncer, AnAnnouncementAskedForInsideOneFollowsItWithTheNewValue)
 
 TEST (LatencyAnnouncer, RacingRequestsAreEachAnsweredOneAtATimeEndingWithTheLatest)
 {
-    LatencyOnly processor;
+    const auto owner = makeProcessor();
+    auto& processor = *owner;
     std::atomic<int> inside {0}, overlaps {0}, announcements {0}, last {-1};
 
     vantrel::core::LatencyAnnouncer announcer (processor, [&] (int samples)
