@@ -2,51 +2,15 @@
 
 namespace vantrel::aax
 {
-LatencyReporter::LatencyReporter (juce::AudioProcessor& processorIn)
-    : processor (processorIn)
+LatencyReporter::LatencyReporter (juce::AudioProcessor& processor)
+    : announcer (processor, [this] (int latencySamples)
+                 { return tellHost (latencySamples); })
 {
-    processor.addListener (this);
 }
 
-LatencyReporter::~LatencyReporter()
+bool LatencyReporter::tellHost (int latencySamples)
 {
-    processor.removeListener (this);
-}
-
-void LatencyReporter::report()
-{
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        ++pendingReports;
-
-        if (reporting)
-            return;
-
-        reporting = true;
-    }
-
-    for (;;)
-    {
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-
-            if (pendingReports == 0)
-            {
-                reporting = false;
-                return;
-            }
-
-            --pendingReports;
-        }
-
-        if (auto* controller = host.load())
-            controller->setSignalLatency (processor.getLatencySamples());
-    }
-}
-
-void LatencyReporter::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
-{
-    if (details.latencyChanged)
-        report();
+    auto* controller = host.load();
+    return controller != nullptr && controller->setSignalLatency (latencySamples) == Result::ok;
 }
 } // namespace vantrel::aax

@@ -2,7 +2,8 @@
 
 #include "StemFormats.h"
 
-#include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
+#include <FrameworkPluginFilter.h>
+#include <core/MessageThreadCalls.h>
 #include <nivra/StateRestore.h>
 
 #include <cmath>
@@ -31,8 +32,8 @@ EffectParameters* PluginInstance::create()
 
 PluginInstance::PluginInstance()
 {
-    ModuleRuntime::callOnMessageThread ([this]
-                                        { processor = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_AAX); });
+    core::callOnMessageThread ([this]
+                               { processor = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_AAX); });
 
     if (processor == nullptr)
         throw std::runtime_error ("no processor");
@@ -47,8 +48,8 @@ void PluginInstance::release()
 {
     // The runtime this object holds must not end on the message thread it stops, so only
     // the processor goes there; the object itself dies on the host's thread.
-    ModuleRuntime::callOnMessageThread ([this]
-                                        { tearDown(); });
+    core::callOnMessageThread ([this]
+                               { tearDown(); });
     delete this;
 }
 
@@ -302,8 +303,8 @@ Result PluginInstance::setChunk (TypeId id, const void* data, std::uint32_t size
         if (id != stateChunkId)
             return Result::unknownId;
 
-        const auto restored = ModuleRuntime::resultOnMessageThread ([this, data, size]
-                                                                    { return restoreState (data, size); });
+        const auto restored = core::resultOnMessageThread ([this, data, size]
+                                                           { return restoreState (data, size); });
         return restored ? Result::ok : Result::invalidData;
     }
     catch (...)
