@@ -173,6 +173,7 @@ Result PluginInstance::parameterNormalizedValue (const char* id, double& value) 
 
 Result PluginInstance::setParameterNormalizedValue (const char* id, double value)
 {
+    const LatencyReporter::HostCall call (*latency);
     return parameters->setValue (id, value);
 }
 
@@ -213,6 +214,8 @@ Result PluginInstance::chunkIdFromIndex (std::int32_t index, TypeId& id) const
 
 bool PluginInstance::restoreState (const void* data, size_t size)
 {
+    const LatencyReporter::HostCall call (*latency);
+
     if (!nivra::restoreState (*processor, data, size))
         return false;
 
@@ -298,7 +301,10 @@ Result PluginInstance::setChunk (TypeId id, const void* data, std::uint32_t size
             return Result::invalidData;
 
         if (id == parameterChunkId)
+        {
+            const LatencyReporter::HostCall call (*latency);
             return parameters->restoreValues (data, size) ? Result::ok : Result::invalidData;
+        }
 
         if (id != stateChunkId)
             return Result::unknownId;
