@@ -92,12 +92,6 @@ protected:
 TEST_P (LatencyCallbackTest, HostMayCallBackFromInsideTheLatencyReport)
 {
     const auto c = GetParam();
-#ifdef _WIN32
-    // An open fault, not yet mended: on Windows this row deadlocks (the host's other thread,
-    // waited for inside the report of a delay change, never finishes).
-    if (c.trigger == Trigger::delayChange && c.caller == Caller::otherThread)
-        GTEST_SKIP() << "an open fault: this row deadlocks in the Windows build";
-#endif
     const Watchdog watchdog ("a host calling back from inside set-signal-latency", std::chrono::seconds (30));
     const auto restored = savedState (40);
 

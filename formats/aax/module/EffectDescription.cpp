@@ -7,7 +7,9 @@
 
 #include <VantrelIdentity.h>
 
-#include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
+#include <FrameworkAaxPluginId.h>
+#include <FrameworkPluginFilter.h>
+#include <core/MessageThreadCalls.h>
 
 #include <vector>
 
@@ -23,7 +25,7 @@ namespace
     }
 
     Result describeComponent (ComponentDescriptor& component,
-                              const juce::AudioProcessor& processor,
+                              juce::AudioProcessor& processor,
                               StemFormat input,
                               StemFormat output)
     {
@@ -32,8 +34,8 @@ namespace
 
         // The framework numbers its layouts from 'a' and builds the IDs from 'j', 'c' or
         // 'y' and those letters, so AAX hosts match them with other builds of the plug-in.
-        const auto nativeId = processor.getAAXPluginIDForMainBusConfig (inputSet, outputSet, false);
-        const auto audioSuiteId = processor.getAAXPluginIDForMainBusConfig (inputSet, outputSet, true);
+        const auto nativeId = framework::aaxPluginId (processor, inputSet, outputSet, false);
+        const auto audioSuiteId = framework::aaxPluginId (processor, inputSet, outputSet, true);
 
         const std::pair<Property, std::uint32_t> properties[] {
             {Property::manufacturerId, static_cast<std::uint32_t> (JucePlugin_AAXManufacturerCode)},
@@ -54,7 +56,7 @@ namespace
         return Result::ok;
     }
 
-    Result describeComponents (EffectDescriptor& descriptor, const juce::AudioProcessor& processor, const HostServices* host)
+    Result describeComponents (EffectDescriptor& descriptor, juce::AudioProcessor& processor, const HostServices* host)
     {
         // A processor without buses in one direction is offered only "none" there.
         const auto formatsFor = [&processor] (bool isInput)
@@ -93,7 +95,7 @@ namespace
         return Result::ok;
     }
 
-    Result describeEffectUsing (EffectDescriptor& descriptor, const juce::AudioProcessor& processor, const HostServices* host)
+    Result describeEffectUsing (EffectDescriptor& descriptor, juce::AudioProcessor& processor, const HostServices* host)
     {
         auto names = processor.getAlternateDisplayNames();
         names.insert (0, JucePlugin_Name);
@@ -127,8 +129,8 @@ Result describeEffect (Collection& collection, const HostServices* host)
 
     // Made and destroyed on the module's message thread like every other processor.
     std::unique_ptr<juce::AudioProcessor> processor;
-    ModuleRuntime::callOnMessageThread ([&processor]
-                                        { processor = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_AAX); });
+    core::callOnMessageThread ([&processor]
+                               { processor = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_AAX); });
 
     auto result = Result::internalError;
 
@@ -143,8 +145,8 @@ Result describeEffect (Collection& collection, const HostServices* host)
         }
     }
 
-    ModuleRuntime::callOnMessageThread ([&processor]
-                                        { processor.reset(); });
+    core::callOnMessageThread ([&processor]
+                               { processor.reset(); });
 
     if (!succeeded (result))
         return result;

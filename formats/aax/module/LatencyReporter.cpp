@@ -2,51 +2,52 @@
 
 namespace vantrel::aax
 {
-LatencyReporter::LatencyReporter (juce::AudioProcessor& processorIn)
-    : processor (processorIn)
+LatencyReporter::LatencyReporter (juce::AudioProcessor& processor)
+    : announcer (processor, [this] (int latencySamples)
+                 { return tellHost (latencySamples); })
 {
-    processor.addListener (this);
 }
 
-LatencyReporter::~LatencyReporter()
+bool LatencyReporter::tellHost (int latencySamples)
 {
-    processor.removeListener (this);
-}
-
-void LatencyReporter::report()
-{
+    // Only a thread inside a host call looks itself up.
+    if (hostCalls.load() > 0)
     {
-        const std::lock_guard<std::mutex> guard (lock);
-        ++pendingReports;
-
-        if (reporting)
-            return;
-
-        reporting = true;
-    }
-
-    for (;;)
-    {
+        if (auto* call = hostCallOnThisThread.get())
         {
-            const std::lock_guard<std::mutex> guard (lock);
-
-            if (pendingReports == 0)
-            {
-                reporting = false;
-                return;
-            }
-
-            --pendingReports;
+            ++call->heldBack;
+            return false;
         }
-
-        if (auto* controller = host.load())
-            controller->setSignalLatency (processor.getLatencySamples());
     }
+
+    auto* controller = host.load();
+    return controller != nullptr && controller->setSignalLatency (latencySamples) == Result::ok;
 }
 
-void LatencyReporter::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
+LatencyReporter::HostCall::HostCall (LatencyReporter& reporterIn)
+    : reporter (reporterIn)
+    , enclosing (reporter.hostCallOnThisThread.get())
 {
-    if (details.latencyChanged)
-        report();
+    reporter.hostCallOnThisThread = this;
+    ++reporter.hostCalls;
+}
+
+LatencyReporter::HostCall::~HostCall()
+{
+    reporter.hostCallOnThisThread = enclosing;
+    --reporter.hostCalls;
+
+    // An enclosing call is still inside the framework's notification: it makes them.
+    if (enclosing != nullptr)
+    {
+        enclosing->heldBack += heldBack;
+        return;
+    }
+
+    reporter.hostCallOnThisThread.releaseCurrentThreadStorage();
+
+    // Each with the latency current then, as any report.
+    for (; heldBack > 0; --heldBack)
+        reporter.report();
 }
 } // namespace vantrel::aax

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <core/ModuleMessageThread.h>
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 namespace vantrel::aax
@@ -11,12 +12,13 @@ namespace vantrel::aax
 /**
     The framework inside the module: initialised while anything holds a runtime (the
     started module, a registration in progress, each instance and window) and shut down
-    when the last holder goes. Hold it through juce::SharedResourcePointer<ModuleRuntime>.
+    when the last holder goes. Hold it through juce::SharedResourcePointer<ModuleRuntime>,
+    and run work on its message thread through core::callOnMessageThread.
 
     On Linux no AAX host runs the module's own copy of the framework's event loop, so the
-    module runs it on a thread of its own, as the framework's VST3 wrapper does on Linux
-    when the host offers no run loop. That thread is the module's message thread: it creates
-    and destroys processors and editors and runs the processor's parameter callbacks, so a
+    module runs it on a thread of its own (core::ModuleMessageThread), which sleeps until the
+    framework has work for it. That thread is the module's message thread: it creates and
+    destroys processors and editors and runs the processor's parameter callbacks, so a
     latency change made by the host's thread reaches the host from this thread.
 
     On Windows the framework's messages travel through a window owned by the thread that
@@ -30,25 +32,9 @@ public:
     ModuleRuntime();
     ~ModuleRuntime();
 
-    /** Runs the function on the module's message thread and waits for it; runs it at
-        once when called on that thread. The caller must hold a runtime. */
-    static void callOnMessageThread (const std::function<void()>& function);
-
-    /** As callOnMessageThread, handing back the function's result. */
-    template <typename Function>
-    static auto resultOnMessageThread (Function&& function)
-    {
-        decltype (function()) result {};
-        callOnMessageThread ([&result, &function]
-                             { result = function(); });
-        return result;
-    }
-
 private:
-    class MessageThread;
-
     juce::ScopedJuceInitialiser_GUI framework;
-    std::unique_ptr<MessageThread> messageThread;
+    std::unique_ptr<core::ModuleMessageThread> messageThread;
 
     JUCE_DECLARE_NON_COPYABLE (ModuleRuntime)
 };

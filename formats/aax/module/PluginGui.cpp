@@ -1,5 +1,7 @@
 #include "PluginGui.h"
 
+#include <core/MessageThreadCalls.h>
+
 namespace vantrel::aax
 {
 EffectGui* PluginGui::create()
@@ -22,21 +24,21 @@ Result PluginGui::initialize (EffectParameters& parameters)
     if (ours == nullptr)
         return Result::invalidArgument;
 
-    ModuleRuntime::callOnMessageThread ([this, ours]
-                                        { instance = ours; });
+    core::callOnMessageThread ([this, ours]
+                               { instance = ours; });
     return Result::ok;
 }
 
 Result PluginGui::createViewContents()
 {
-    return ModuleRuntime::resultOnMessageThread ([this]
-                                                 { return createEditor(); });
+    return core::resultOnMessageThread ([this]
+                                        { return createEditor(); });
 }
 
 Result PluginGui::viewSize (std::int32_t& width, std::int32_t& height) const
 {
-    return ModuleRuntime::resultOnMessageThread ([this, &width, &height]
-                                                 { return editorSize (width, height); });
+    return core::resultOnMessageThread ([this, &width, &height]
+                                        { return editorSize (width, height); });
 }
 
 Result PluginGui::attachToParent (void* nativeParent)
@@ -44,20 +46,20 @@ Result PluginGui::attachToParent (void* nativeParent)
     if (nativeParent == nullptr)
         return Result::invalidArgument;
 
-    return ModuleRuntime::resultOnMessageThread ([this, nativeParent]
-                                                 { return attachEditor (nativeParent); });
+    return core::resultOnMessageThread ([this, nativeParent]
+                                        { return attachEditor (nativeParent); });
 }
 
 void* PluginGui::nativeView() const
 {
-    return ModuleRuntime::resultOnMessageThread ([this]
-                                                 { return editorWindow(); });
+    return core::resultOnMessageThread ([this]
+                                        { return editorWindow(); });
 }
 
 void PluginGui::release()
 {
-    ModuleRuntime::callOnMessageThread ([this]
-                                        { closeEditor(); });
+    core::callOnMessageThread ([this]
+                               { closeEditor(); });
     delete this;
 }
 

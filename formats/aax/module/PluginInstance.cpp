@@ -2,7 +2,8 @@
 
 #include "StemFormats.h"
 
-#include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
+#include <FrameworkPluginFilter.h>
+#include <core/MessageThreadCalls.h>
 #include <nivra/StateRestore.h>
 
 #include <cmath>
@@ -31,8 +32,8 @@ EffectParameters* PluginInstance::create()
 
 PluginInstance::PluginInstance()
 {
-    ModuleRuntime::callOnMessageThread ([this]
-                                        { processor = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_AAX); });
+    core::callOnMessageThread ([this]
+                               { processor = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_AAX); });
 
     if (processor == nullptr)
         throw std::runtime_error ("no processor");
@@ -47,8 +48,8 @@ void PluginInstance::release()
 {
     // The runtime this object holds must not end on the message thread it stops, so only
     // the processor goes there; the object itself dies on the host's thread.
-    ModuleRuntime::callOnMessageThread ([this]
-                                        { tearDown(); });
+    core::callOnMessageThread ([this]
+                               { tearDown(); });
     delete this;
 }
 
@@ -172,6 +173,7 @@ Result PluginInstance::parameterNormalizedValue (const char* id, double& value) 
 
 Result PluginInstance::setParameterNormalizedValue (const char* id, double value)
 {
+    const LatencyReporter::HostCall call (*latency);
     return parameters->setValue (id, value);
 }
 
@@ -212,6 +214,8 @@ Result PluginInstance::chunkIdFromIndex (std::int32_t index, TypeId& id) const
 
 bool PluginInstance::restoreState (const void* data, size_t size)
 {
+    const LatencyReporter::HostCall call (*latency);
+
     if (!nivra::restoreState (*processor, data, size))
         return false;
 
@@ -297,13 +301,16 @@ Result PluginInstance::setChunk (TypeId id, const void* data, std::uint32_t size
             return Result::invalidData;
 
         if (id == parameterChunkId)
+        {
+            const LatencyReporter::HostCall call (*latency);
             return parameters->restoreValues (data, size) ? Result::ok : Result::invalidData;
+        }
 
         if (id != stateChunkId)
             return Result::unknownId;
 
-        const auto restored = ModuleRuntime::resultOnMessageThread ([this, data, size]
-                                                                    { return restoreState (data, size); });
+        const auto restored = core::resultOnMessageThread ([this, data, size]
+                                                           { return restoreState (data, size); });
         return restored ? Result::ok : Result::invalidData;
     }
     catch (...)
