@@ -119,5 +119,5 @@ if (TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
 
 # The framework's VST3 hosting and its timed message loop, for the programs that host the
-# modules only, and the framework headers later releases moved (formats/framework).
+# modules only (formats/framework).
 vantrel_framework_interface (Vantrel VantrelPlugin)

@@ -4,7 +4,7 @@
 #include <core/MessageThreadCalls.h>
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
-#include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
+#include <FrameworkPluginFilter.h>
 #include <nivra/FormatName.h>
 
 #include <cmath>

@@ -130,14 +130,6 @@ function (vantrel_framework_interface library interface)
         target_link_libraries (VantrelHostSupport PRIVATE X11::X11)
     endif()
 
-    # The framework's internal headers the bindings include, where releases after 7.0.5 moved
-    # them (moved/, each forwarding to the new place).
-    if (JUCE_VERSION VERSION_GREATER 7.0.5)
-        target_include_directories (${interface} INTERFACE "${VANTREL_FRAMEWORK_HOOKS_DIR}/moved")
-        target_sources (${library} PRIVATE "${VANTREL_FRAMEWORK_HOOKS_DIR}/moved/Dispatch.cpp")
-        vantrel_strict_warnings ("${VANTREL_FRAMEWORK_HOOKS_DIR}/moved/Dispatch.cpp")
-    endif()
-
     set (hosts "$<NOT:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>>")
     target_link_libraries (${interface} INTERFACE "$<${hosts}:VantrelHostSupport>")
     target_compile_definitions (${interface} INTERFACE "$<${hosts}:JUCE_PLUGINHOST_VST3=1;JUCE_MODAL_LOOPS_PERMITTED=1>")

@@ -3,7 +3,7 @@
 // Hook: the framework's createPluginFilterOfType, which makes a processor for one wrapper type
 // as the framework's own clients do. No module header declares it; each client source includes
 // it from the client's folder: utility/ in 7.0.5, detail/ in 7.0.12, unchanged. The bindings
-// that make their own processors (formats/aax) include it here.
+// that make their own processors (formats/clap, formats/aax) include it here.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
