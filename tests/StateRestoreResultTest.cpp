@@ -49,6 +49,10 @@ TEST_F (StateRestoreResultTest, TellsWhetherTheStateTook)
         {"a root starting with a dot", envelope ("<.Parameters preset=\"2\"/>"), false, 250, 4},
         {"an attribute starting with a hyphen", envelope ("<Parameters -preset=\"2\"><PARAM id=\"customDelayMS\" value=\"40\"/></Parameters>"), false, 250, 4},
         {"a tag name after a gap and a comment", envelope ("<Parameters preset=\"2\">< <!-- x --> 9PARAM/></Parameters>"), false, 250, 4},
+        // After an unclosed comment the reader reads on right behind it, and reads no quoted
+        // value: what stands in the quotes becomes the next attribute's name.
+        {"an attribute behind an unclosed comment", envelope ("<Parameters <!--7preset=\"2\"/>"), false, 250, 4},
+        {"a name inside a value behind an unclosed comment", envelope ("<Parameters <!--preset=\"1x=\"b\"/>"), false, 250, 4},
     };
 
     for (size_t length = 0; length + 1 < valid.getSize(); ++length)

@@ -219,8 +219,12 @@ private:
             return p;
         };
 
+        // The reader is out of data for good once it met an unclosed comment: it then reads
+        // no quoted value, only the quote that opens it.
+        auto outOfData = false;
+
         // White space and comments, which the reader skips between the parts of a tag.
-        const auto skipGap = [] (Chars p)
+        const auto skipGap = [&outOfData] (Chars p)
         {
             for (;;)
             {
@@ -234,7 +238,10 @@ private:
 
                 // Unclosed, the reader goes on reading right after its "<!--".
                 if (close < 0)
+                {
+                    outOfData = true;
                     return p;
+                }
 
                 p += close + 3;
             }
@@ -276,6 +283,13 @@ private:
 
                 if (quote != '"' && quote != '\'')
                     break;
+
+                // What would have been the value is read as the tag's next names.
+                if (outOfData)
+                {
+                    ++p;
+                    continue;
+                }
 
                 const auto close = (p + 1).indexOf (quote);
 
