@@ -37,7 +37,6 @@ include (Resources)
 set (VANTREL_OWN_SOURCES
     modules/nivra/BypassDelay.h
     modules/nivra/BypassDelay.cpp
-    modules/nivra/ConstructionRecord.h
     modules/nivra/FormatName.h
     modules/nivra/ParameterState.h
     modules/nivra/ParameterState.cpp

@@ -44,8 +44,10 @@ vantrel_vst3_interface_code (${VANTREL_VST3_SOURCES})
 # The SDK headers are not written for our warning set.
 target_include_directories (Vantrel_VST3 SYSTEM PRIVATE "${VANTREL_VST3_SDK_DIR}")
 
-# The framework's factory export gets another name in its own source only; our
-# GetPluginFactory wraps it.
+# The framework's binding compiles in a source of ours (formats/framework/Vst3Client.cpp),
+# which hands our factory each component's processor. Its factory export gets another name
+# there only; our GetPluginFactory wraps it.
+vantrel_framework_vst3_client (Vantrel_VST3)
 vantrel_framework_vst3_factory (Vantrel_VST3 formats/vst3/Vst3Entry.cpp)
 vantrel_framework_vst3_channel_map_by_reference (Vantrel_VST3)
 

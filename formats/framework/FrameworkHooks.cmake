@@ -43,13 +43,29 @@ function (vantrel_waiting_message_thread target clientSource)
         APPEND PROPERTY OBJECT_DEPENDS "${header}")
 endfunction()
 
+# vantrel_framework_vst3_client (<VST3 module target>): the framework's VST3 binding is compiled
+# in Vst3Client.cpp instead of from the framework's own source, which this marks a header; it
+# hands our binding each component's processor (Vst3Client.h). The framework's client source
+# has this name in every checked release; the hooks below are set on ours.
+set (VANTREL_FRAMEWORK_VST3_CLIENT "${VANTREL_FRAMEWORK_HOOKS_DIR}/Vst3Client.cpp")
+
+function (vantrel_framework_vst3_client target)
+    set (framework "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
+    if (NOT EXISTS "${framework}")
+        message (FATAL_ERROR "JUCE ${JUCE_VERSION}: ${framework} is not where the VST3 client hook expects it")
+    endif()
+    set_source_files_properties ("${framework}" TARGET_DIRECTORY ${target}
+        PROPERTIES HEADER_FILE_ONLY TRUE)
+    target_sources (${target} PRIVATE "${VANTREL_FRAMEWORK_VST3_CLIENT}" "${VANTREL_FRAMEWORK_HOOKS_DIR}/Vst3Client.h")
+endfunction()
+
 # vantrel_framework_vst3_factory (<VST3 module target> <our entry source>): the framework's
-# GetPluginFactory is renamed inside its own VST3 client source, so that ours (in the entry
-# source, which gets the new name as VANTREL_FRAMEWORK_PLUGIN_FACTORY) can hand out a factory
-# wrapping it. The client source's file name and the exported function's name are the same in
-# every checked release.
+# GetPluginFactory is renamed inside the source its VST3 client compiles in (Vst3Client.cpp),
+# so that ours (in the entry source, which gets the new name as
+# VANTREL_FRAMEWORK_PLUGIN_FACTORY) can hand out a factory wrapping it. The exported function's
+# name is the same in every checked release.
 function (vantrel_framework_vst3_factory target entrySource)
-    set (client "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
+    set (client "${VANTREL_FRAMEWORK_VST3_CLIENT}")
     set (renamed vantrelFrameworkPluginFactory)
     set_source_files_properties ("${client}" TARGET_DIRECTORY ${target}
         PROPERTIES COMPILE_DEFINITIONS "GetPluginFactory=${renamed}")
@@ -69,9 +85,10 @@ endfunction()
 
 # vantrel_framework_vst3_channel_map_by_reference (<VST3 module target>): the framework's VST3
 # wrapper copies each input bus's channel map, which holds a vector, on every process() call: an
-# allocation on the audio thread. Its client source alone compiles against a copy of that header,
-# made at configure time in the build folder, that takes the map by reference; nothing else in it
-# differs. A release without that line needs no copy; one where the header moved stops here.
+# allocation on the audio thread. The source its client compiles in (Vst3Client.cpp) alone
+# compiles against a copy of that header, made at configure time in the build folder, that takes
+# the map by reference; nothing else in it differs. A release without that line needs no copy;
+# one where the header moved stops here.
 function (vantrel_framework_vst3_channel_map_by_reference target)
     set (header "juce_audio_processors/format_types/juce_VST3Common.h")
     if (NOT EXISTS "${JUCE_MODULES_DIR}/${header}")
@@ -89,7 +106,7 @@ function (vantrel_framework_vst3_channel_map_by_reference target)
     set (fixes "${CMAKE_BINARY_DIR}/framework-fixes")
     string (REPLACE "${copying}" "const auto& mapping = map[busIndex];" text "${text}")
     file (CONFIGURE OUTPUT "${fixes}/${header}" CONTENT "${text}" @ONLY)
-    set_property (SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
+    set_property (SOURCE "${VANTREL_FRAMEWORK_VST3_CLIENT}"
         TARGET_DIRECTORY ${target}
         APPEND PROPERTY INCLUDE_DIRECTORIES "${fixes}")
 endfunction()

@@ -8,10 +8,9 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <framework/FrameworkVersion.h>
-#include <nivra/ConstructionRecord.h>
+#include <framework/Vst3Client.h>
 
 #include <cstring>
-#include <utility>
 
 namespace vantrel::vst3
 {
@@ -188,16 +187,13 @@ tresult PLUGIN_API Vst3Factory::createInstance (FIDString cid, FIDString interfa
 tresult Vst3Factory::createGuardedComponent (FIDString interfaceId, void** obj)
 {
     void* created = nullptr;
-
-    // The framework makes the component's processor inside this call, on this thread.
-    nivra::lastProcessorConstructedOnThisThread() = nullptr;
     const auto result = framework->createInstance (audioModuleClass->toTUID(), Vst::IComponent::iid, &created);
-    auto* audioProcessor = std::exchange (nivra::lastProcessorConstructedOnThisThread(), nullptr);
 
     if (result != kResultOk || created == nullptr)
         return result != kResultOk ? result : kNoInterface;
 
-    auto* guard = ComponentGuard::wrap (static_cast<Vst::IComponent*> (created), audioProcessor);
+    auto* component = static_cast<Vst::IComponent*> (created);
+    auto* guard = ComponentGuard::wrap (component, vantrel::framework::vst3ProcessorOf (*component));
 
     if (guard == nullptr)
         return kNoInterface;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "BypassDelay.h"
-#include "ConstructionRecord.h"
 #include "FormatName.h"
 #include "ParameterState.h"
 #include "StateRestore.h"
@@ -37,7 +36,6 @@ public:
                                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
         , parameterState (*this, "Parameters", collectParameters())
     {
-        lastProcessorConstructedOnThisThread() = this;
     }
 
     ~PluginBase() override = default;
