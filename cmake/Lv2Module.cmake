@@ -9,7 +9,7 @@ if (NOT TARGET Vantrel_LV2)
 endif()
 
 # The binding is compiled in a source of ours (formats/framework/Lv2Client.cpp) instead of the
-# framework's own, as the VST3 module's is renamed around: what it is built with stays there.
+# framework's own, as the VST3 module's is (Vst3Client.cpp): what it is built with stays there.
 vantrel_framework_lv2_client (Vantrel_LV2)
 # The entry points and descriptors, the instance with its run path, its parameters' traffic, the
 # options, the state restore and the run path's atom reading and writing in files of their own.
