@@ -53,11 +53,12 @@ vantrel_add_test (ProcessorTests
     tests/StateRestoreResultTest.cpp
     tests/helpers/ProcessorFixture.h)
 
-# The format-neutral core beneath the bindings.
-vantrel_add_test (CoreTests
-    tests/core/DescriptorSleepTest.cpp
-    tests/core/LatencyAnnouncerTest.cpp
-    tests/core/ParameterMailboxTest.cpp)
+# The format-neutral core beneath the bindings; its sleep and own message thread are Linux's.
+set (VANTREL_CORE_TESTS tests/core/LatencyAnnouncerTest.cpp tests/core/ParameterMailboxTest.cpp)
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    list (APPEND VANTREL_CORE_TESTS tests/core/DescriptorSleepTest.cpp)
+endif()
+vantrel_add_test (CoreTests ${VANTREL_CORE_TESTS})
 
 # The inspector against the VST3 module it would be pointed at after installing.
 add_test (NAME InspectorReportsTruncatedLatency

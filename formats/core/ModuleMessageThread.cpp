@@ -20,6 +20,7 @@ ModuleMessageThread::~ModuleMessageThread()
 
 void ModuleMessageThread::start()
 {
+#if defined(__linux__)
     if (isThreadRunning())
         return;
 
@@ -27,6 +28,7 @@ void ModuleMessageThread::start()
     // system would not start never signals.
     if (startThread (Priority::high))
         started.wait (-1);
+#endif
 }
 
 void ModuleMessageThread::stop()
@@ -53,8 +55,6 @@ void ModuleMessageThread::run()
         if (!threadShouldExit())
             messageThreadSleep().sleep (true);
     }
-#else
-    juce::MessageManager::getInstance()->runDispatchLoop();
 #endif
 }
 } // namespace vantrel::core

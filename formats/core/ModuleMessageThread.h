@@ -9,7 +9,9 @@ namespace vantrel::core
     (on Linux: AAX always, CLAP when the host lends neither descriptors nor timers). It makes
     itself the framework's message thread, dispatches everything ready and then sleeps in the
     module's one message-thread sleep (messageThreadSleep), so at rest it never wakes, and
-    stop() wakes it at once: a stop joins a thread that is already on its way out.
+    stop() wakes it at once: a stop joins a thread that is already on its way out. Elsewhere
+    the framework's messages travel through a window of the thread that started the framework,
+    the host's main thread, and start() does nothing.
 */
 class ModuleMessageThread final : private juce::Thread
 {

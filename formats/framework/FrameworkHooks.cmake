@@ -5,8 +5,8 @@
 # Checked: the whole build passes on it. On trial: the hooks handle it, but the build does not
 # pass scripts/check-framework.sh on it yet (formats/framework/README.md says what fails); only
 # VANTREL_FRAMEWORK_TRIAL, which that script sets, builds against it.
-set (VANTREL_FRAMEWORK_CHECKED_VERSIONS 7.0.5)
-set (VANTREL_FRAMEWORK_TRIAL_VERSIONS 7.0.12)
+set (VANTREL_FRAMEWORK_CHECKED_VERSIONS 7.0.5 7.0.12)
+set (VANTREL_FRAMEWORK_TRIAL_VERSIONS)
 option (VANTREL_FRAMEWORK_TRIAL "Build against a framework release whose check does not pass yet" OFF)
 
 if (JUCE_VERSION IN_LIST VANTREL_FRAMEWORK_TRIAL_VERSIONS)
