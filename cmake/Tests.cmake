@@ -15,7 +15,8 @@ function (vantrel_add_test name)
     target_link_libraries (${name} PRIVATE VantrelTestMain)
     target_include_directories (${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
     vantrel_strict_warnings (${ARGN})
-    set (properties FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
+    # Labelled with the program's name: ctest -L AaxHostTests runs one program's tests.
+    set (properties FAIL_REGULAR_EXPRESSION "JUCE Assertion failure" LABELS ${name})
     if (WIN32)
         # Windows tests share the user's own settings folder (see SettingsSandbox).
         list (APPEND properties RESOURCE_LOCK vantrel-user-settings)
