@@ -9,7 +9,19 @@ tool="$(dirname "$0")/audacity.py"
 # shellcheck source=/dev/null # scripts/stage-support.sh
 source "$(dirname "$0")/../../scripts/stage-support.sh"
 
-[ "${tmp_mode}" = shared ] || mount --bind "${root}/tmp" /tmp
+if [ "${tmp_mode}" != shared ]; then
+    # A folder under /tmp (a checkout there) would vanish beneath the private /tmp: the entry
+    # of /tmp that holds it is bound back in at the same path first.
+    case "${root}" in
+        /tmp/*)
+            top="${root#/tmp/}"
+            top="${top%%/*}"
+            mkdir -p "${root}/tmp/${top}"
+            mount --bind "/tmp/${top}" "${root}/tmp/${top}"
+            ;;
+    esac
+    mount --bind "${root}/tmp" /tmp
+fi
 export HOME="${root}/home" XDG_CONFIG_HOME="${root}/home/.config" XDG_DATA_HOME="${root}/home/.local/share"
 export XDG_CACHE_HOME="${root}/home/.cache" TMPDIR="${root}/tmp" TZ=UTC
 # Audacity 3.2.4 crashes at start when the folder it starts in holds an lv2/ folder.
