@@ -20,7 +20,8 @@ if [ "${tmp_mode}" != shared ]; then
             mount --bind "/tmp/${top}" "${root}/tmp/${top}"
             ;;
     esac
-    mount --bind "${root}/tmp" /tmp
+    # Recursive, so that the folder bound back in comes along.
+    mount --rbind "${root}/tmp" /tmp
 fi
 export HOME="${root}/home" XDG_CONFIG_HOME="${root}/home/.config" XDG_DATA_HOME="${root}/home/.local/share"
 export XDG_CACHE_HOME="${root}/home/.cache" TMPDIR="${root}/tmp" TZ=UTC
