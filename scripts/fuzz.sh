@@ -49,7 +49,9 @@ for manifest in "${manifests[@]}"; do
     mkdir -p "${work}/corpus" "${work}/findings"
     cp -R "${seeds}/." "${work}/corpus/"
 
-    flags=(-max_total_time="${seconds}" -timeout=10 -rss_limit_mb=2048 -max_len=4096
+    # A state at the 1 MiB bound takes about 10 s in this instrumented build; a walk over it
+    # that is not linear takes minutes.
+    flags=(-max_total_time="${seconds}" -timeout=25 -rss_limit_mb=2048 -max_len=4096
            -print_final_stats=1 -artifact_prefix="${work}/findings/")
     [ -z "${dictionary}" ] || flags+=(-dict="${dictionary}")
 

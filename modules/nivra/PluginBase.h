@@ -232,7 +232,9 @@ private:
                     return p;
 
                 p += 4;
-                const auto close = p.indexOf (juce::CharPointer_ASCII ("-->"));
+                // Once one comment was unclosed, no "-->" follows anywhere: searching again
+                // for each later "<!--" would take minutes for a state at the bound made of them.
+                const auto close = outOfData ? -1 : p.indexOf (juce::CharPointer_ASCII ("-->"));
 
                 // Unclosed, the reader goes on reading right after its "<!--".
                 if (close < 0)
