@@ -69,19 +69,14 @@ void Instance::run (uint32_t frames) noexcept
     writePluginChanges();
 
     if (latency != nullptr)
-    {
-        const auto shown = shownLatency.load (std::memory_order_relaxed);
-        *latency = static_cast<float> (shown);
-
-        if (latencyAnnouncer.lastTold() != shown)
-            latencyAnnouncer.noteTold (shown);
-    }
+        *latency = static_cast<float> (shownLatency.load (std::memory_order_relaxed));
 }
 
 bool Instance::showLatency (int samples) noexcept
 {
     // The host reads the port after each block: it holds the value once a block has written
-    // it there (run() notes that), not when it is stored here.
+    // it there, not when it is stored here. Nothing asks what an LV2 host was last told, so
+    // the audio thread records nothing of it.
     shownLatency.store (samples, std::memory_order_relaxed);
     return false;
 }
